@@ -1,0 +1,27 @@
+#include "app/DiagnosticsWin32.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+TEST(DiagnosticsWin32, MessageStylesMatchTheRequestedButtonsAndIcon) {
+    struct Case { MessageButtons buttons; MessageIcon icon; unsigned int style; };
+    const Case cases[] = {
+        {MessageButtons::Ok, MessageIcon::Error, MB_OK | MB_ICONERROR},
+        {MessageButtons::OkCancel, MessageIcon::Warning, MB_OKCANCEL | MB_ICONWARNING},
+        {MessageButtons::YesNo, MessageIcon::Question, MB_YESNO | MB_ICONQUESTION},
+        {MessageButtons::YesNoCancel, MessageIcon::Information, MB_YESNOCANCEL | MB_ICONINFORMATION},
+        {MessageButtons::Ok, MessageIcon::None, MB_OK},
+    };
+    for (const Case& c : cases) {
+        UserMessage m{L"text", L"Sorry", c.icon, c.buttons, nullptr};
+        EXPECT_EQ(MessageBoxSink::StyleFor(m), c.style);
+    }
+}
+
+TEST(DiagnosticsWin32, TraceSinkAcceptsNonAsciiText) {
+    OutputDebugStringSink sink;
+    TraceSink* previous = SetTraceSink(&sink);
+    DebugTrace("%s\n", NarrowForTrace(L"\u30d0\u30b9\u30c9\u30e9\u30e0").c_str());
+    EXPECT_EQ(SetTraceSink(previous), &sink);
+}

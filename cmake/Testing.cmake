@@ -1,0 +1,47 @@
+# One portable test program from every layer's tests/ folder; Win32-only tests go into a second
+# program that exists only in the Windows build. Windows test programs run under wine64
+# through tools/wine-run.sh, which gives each run a private prefix.
+file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/*/tests/*.cpp)
+list(FILTER test_sources EXCLUDE REGEX "^${CMAKE_BINARY_DIR}/")
+list(FILTER test_sources EXCLUDE REGEX "/build[^/]*/")
+set(portable_tests)
+set(win32_tests)
+foreach(src ${test_sources})
+  if(src MATCHES "Win32[^/]*\\.cpp$")
+    list(APPEND win32_tests ${src})
+  else()
+    list(APPEND portable_tests ${src})
+  endif()
+endforeach()
+
+if(WIN32)
+  set(gtest_src /usr/src/googletest/googletest)
+  add_library(gtest STATIC ${gtest_src}/src/gtest-all.cc)
+  target_include_directories(gtest PUBLIC ${gtest_src}/include PRIVATE ${gtest_src})
+  add_library(gtest_main STATIC ${gtest_src}/src/gtest_main.cc)
+  target_link_libraries(gtest_main PUBLIC gtest)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  set(VANDRA_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+else()
+  find_package(GTest REQUIRED)
+  set(VANDRA_TEST_LAUNCHER)
+endif()
+
+set(VANDRA_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared reference data for the tests")
+
+add_executable(vandra_tests ${portable_tests})
+target_link_libraries(vandra_tests PRIVATE vandra_core GTest::gtest_main)
+target_compile_definitions(vandra_tests PRIVATE
+  VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
+add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests>)
+set_tests_properties(portable_tests PROPERTIES TIMEOUT 900)
+
+if(WIN32 AND win32_tests)
+  add_executable(vandra_win32_tests ${win32_tests})
+  target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 GTest::gtest_main)
+  target_compile_definitions(vandra_win32_tests PRIVATE
+    VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
+  add_test(NAME win32_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_win32_tests>)
+  set_tests_properties(win32_tests PROPERTIES TIMEOUT 900)
+endif()

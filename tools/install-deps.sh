@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need, from Debian's packages only.
+# Safe to run again: it installs what is missing and rebuilds nothing that is cached.
+set -euo pipefail
+
+CACHE=${VANDRA_CACHE:-/var/cache/vandra}
+PKGS=(
+  build-essential cmake ninja-build pkg-config
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  googletest libgtest-dev libbenchmark-dev
+  libboost1.81-dev libboost-serialization1.81-dev
+  wine wine64 xvfb xauth fonts-wine fonts-noto-cjk fonts-ipafont-gothic
+  sox imagemagick xdotool dpkg-dev hyperfine
+)
+
+need=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then echo "install-deps: run as root to install: ${need[*]}" >&2; exit 1; fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+# wine32 makes the wine wrapper pick the 32-bit loader, which cannot run on this kernel.
+if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok installed'; then
+  apt-get remove -y -q wine32 || true
+fi
+
+# Boost.Serialization 1.81 for each mingw target, compiled from Debian's source package.
+build_boost() {
+  local triple=$1
+  local out=$CACHE/boost-serialization-$triple
+  [ -f "$out/lib/libboost_serialization.a" ] && [ -f "$out/lib/libboost_wserialization.a" ] && return 0
+  local src=$CACHE/boost-src
+  if [ ! -d "$src/libs/serialization/src" ]; then
+    if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+      cat > /etc/apt/sources.list.d/vandra-src.sources <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+      apt-get update -q
+    fi
+    local dl; dl=$(mktemp -d)
+    (cd "$dl" && apt-get source --download-only -q boost1.81)
+    local tarball; tarball=$(ls "$dl"/boost1.81_*.orig.tar.* | head -n1)
+    rm -rf "$src.tmp"; mkdir -p "$src.tmp"
+    tar -xf "$tarball" -C "$src.tmp" --wildcards '*/libs/serialization/src/*'
+    local top; top=$(ls "$src.tmp")
+    rm -rf "$src"; mv "$src.tmp/$top" "$src"; rm -rf "$src.tmp" "$dl"
+  fi
+  # A folder holding only a link to the headers keeps the rest of /usr/include out of the cross build.
+  local inc=$CACHE/boost-include
+  mkdir -p "$inc"; ln -sfn /usr/include/boost "$inc/boost"
+  local obj=$out/obj; mkdir -p "$obj" "$out/lib"
+  local wsrc=(basic_text_wiprimitive basic_text_woprimitive text_wiarchive text_woarchive
+    polymorphic_text_wiarchive polymorphic_text_woarchive xml_wgrammar xml_wiarchive xml_woarchive
+    polymorphic_xml_wiarchive polymorphic_xml_woarchive)
+  local s n plain=() wide=()
+  for s in "$src"/libs/serialization/src/*.cpp; do
+    n=$(basename "$s" .cpp)
+    "$triple-g++-posix" -O2 -std=gnu++17 -isystem "$inc" -DBOOST_ALL_NO_LIB -c "$s" -o "$obj/$n.o" &
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n; done
+    if printf '%s\n' "${wsrc[@]}" | grep -qx "$n"; then wide+=("$obj/$n.o"); else plain+=("$obj/$n.o"); fi
+  done
+  wait
+  rm -f "$out/lib/"*.a
+  "$triple-ar" rcs "$out/lib/libboost_serialization.a" "${plain[@]}"
+  "$triple-ar" rcs "$out/lib/libboost_wserialization.a" "${wide[@]}"
+}
+mkdir -p "$CACHE"
+build_boost x86_64-w64-mingw32
+build_boost i686-w64-mingw32
+echo "install-deps: ready (cache $CACHE)"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the three targets and runs every test: native (with sanitizers), then the Windows
+# build under wine64 with a private prefix. Installs what is missing first.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash tools/install-deps.sh
+jobs=$(nproc)
+B=${VANDRA_BUILD:-$top/build}
+
+cmake -S . -B "$B/native" -G Ninja -DVANDRA_SANITIZE=ON
+cmake -S . -B "$B/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$B/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
+
+cmake --build "$B/native" -j "$jobs"
+cmake --build "$B/win64" -j "$jobs"
+cmake --build "$B/win32" -j "$jobs"
+
+status=0
+echo "== native tests"
+(cd "$B/native" && ctest --output-on-failure) || status=1
+
+echo "== Windows (x86_64) tests under wine64"
+export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
+trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
+(cd "$B/win64" && ctest --output-on-failure) || status=1
+
+if [ "$status" = 0 ]; then echo "test-all: all tests passed"; else echo "test-all: FAILED"; fi
+exit "$status"
