@@ -12,13 +12,18 @@ cmake -S . -B "$B/native" -G Ninja -DVANDRA_SANITIZE=ON
 cmake -S . -B "$B/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
 cmake -S . -B "$B/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
 
+cmake -S . -B "$B/native-tsan" -G Ninja -DVANDRA_TSAN=ON
+
 cmake --build "$B/native" -j "$jobs"
+cmake --build "$B/native-tsan" -j "$jobs" --target vandra_tests
 cmake --build "$B/win64" -j "$jobs"
 cmake --build "$B/win32" -j "$jobs"
 
 status=0
 echo "== native tests"
 (cd "$B/native" && ctest --output-on-failure) || status=1
+echo "== concurrency tests under ThreadSanitizer"
+"$B/native-tsan/vandra_tests" --gtest_filter='*Concurrency*' || status=1
 
 echo "== Windows (x86_64) tests under wine64"
 export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
