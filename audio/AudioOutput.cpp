@@ -1,0 +1,43 @@
+#include "audio/AudioOutput.h"
+
+#include "model/Diagnostics.h"
+
+void ReportOutputCannotOpen(void* owner) {
+    ShowUserMessage(L"Audio Device Cannot Open", L"Sorry", MessageIcon::None, MessageButtons::Ok, owner);
+}
+
+OutputBackend* AudioOutput::BackendFor(int mode) const {
+    switch (OutputModeFromSetting(mode)) {
+    case OutputMode::Asio: return m_backends.m_asio;
+    case OutputMode::Wasapi: return m_backends.m_wasapi;
+    case OutputMode::DirectSound: break;
+    }
+    return m_backends.m_directSound;
+}
+
+int AudioOutput::StartOutput(void* owner) {
+    if (!StopOutput()) {
+        DebugTrace("StartOutput: an audio thread of the previous run has not ended\n");
+        ReportOutputCannotOpen(owner);
+        return 0;
+    }
+    OutputBackend* backend = BackendFor(m_settings.m_mode);
+    if (!backend) {
+        ReportOutputCannotOpen(owner);
+        return 0;
+    }
+    return backend->Start(owner) ? 1 : 0;
+}
+
+bool AudioOutput::StopOutput() {
+    bool ended = true;
+    for (OutputBackend* backend : {m_backends.m_directSound, m_backends.m_asio, m_backends.m_wasapi}) {
+        if (backend && backend->IsRunning()) ended = backend->Stop() && ended;
+    }
+    if (!ended) return false;
+    if (m_staging.IsHeld()) m_staging.Release();
+    for (OutputBackend* backend : {m_backends.m_directSound, m_backends.m_asio, m_backends.m_wasapi}) {
+        if (backend) backend->ReleaseObjects();
+    }
+    return true;
+}
