@@ -1,0 +1,61 @@
+#include "engine/CutoffOffsetTable.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double kFloor = 0.00001;  // offsets at or below zero are taken as this for the curve
+constexpr int kLastPlainVelocity = 80;
+
+// A value from a file narrowed to single precision without leaving the finite range; NaN gives
+// fallback.
+float FiniteSingle(double value, float fallback) {
+    if (std::isnan(value)) return fallback;
+    return static_cast<float>(std::clamp(value, -double(FLT_MAX), double(FLT_MAX)));
+}
+
+}  // namespace
+
+CutoffOffsetTable::CutoffOffsetTable() {
+    for (auto& instrument : m_entries)
+        for (auto& partial : instrument)
+            for (auto& entry : partial) entry.store(0.0f, std::memory_order_relaxed);
+}
+
+void CutoffOffsetTable::BuildCutoffRow(int instrument, int partial, double offset, double depth) {
+    if (instrument < 0 || instrument >= kInstruments || partial < 0 || partial >= kPartials) return;
+    std::atomic<float>* row = m_entries[instrument][partial];
+
+    const float o = FiniteSingle(offset, 0.0f);
+    const float d = FiniteSingle(depth, 0.0f);
+    const double c = o > 0.0f ? double(o) : kFloor;
+    const double low = std::log10(c);
+    float g = static_cast<float>(std::pow(10.0, low + (std::log10(kMaxOffset) - low) * double(d)));
+    // A depth far outside 0..1 overflows single precision; the row then rises to the cap.
+    if (!(g <= FLT_MAX)) g = FLT_MAX;
+    const double high = std::log10(g > 0.0f ? double(g) : kFloor);
+    const double s = (high - low) / 47.0;
+
+    for (int v = 0; v <= kLastPlainVelocity; ++v) row[v].store(o, std::memory_order_relaxed);
+    for (int v = kLastPlainVelocity + 1; v < kVelocities; ++v) {
+        const double value = std::min(kMaxOffset, std::pow(10.0, low - 80.0 * s + s * v));
+        row[v].store(static_cast<float>(value), std::memory_order_relaxed);
+    }
+}
+
+float CutoffOffsetTable::Entry(int instrument, int partial, int velocity) const {
+    if (instrument < 0 || instrument >= kInstruments || partial < 0 || partial >= kPartials) return 0.0f;
+    velocity = std::clamp(velocity, 0, kVelocities - 1);
+    return m_entries[instrument][partial][velocity].load(std::memory_order_relaxed);
+}
+
+CutoffOffsetTable& DefaultCutoffOffsetTable() {
+    static CutoffOffsetTable table;
+    return table;
+}
+
+void BuildCutoffRow(int instrument, int partial, double offset, double depth) {
+    DefaultCutoffOffsetTable().BuildCutoffRow(instrument, partial, offset, depth);
+}

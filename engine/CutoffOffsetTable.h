@@ -1,0 +1,33 @@
+// Velocity-to-cutoff offsets of the resonant filters: one row of 128 velocities per instrument
+// slot and partial. Rows are rebuilt from a partial's cutoff offset and velocity depth whenever a
+// note sets that partial up and when the editors refresh an instrument; a resonant filter reads
+// one entry when its note starts.
+#pragma once
+
+#include <atomic>
+
+class CutoffOffsetTable {
+public:
+    static constexpr int kInstruments = 16;
+    static constexpr int kPartials = 8;
+    static constexpr int kVelocities = 128;
+    static constexpr double kMaxOffset = 7000.0;  // Hz
+
+    CutoffOffsetTable();  // all entries 0
+
+    // Any thread (GUI, note-on): rebuilds row (instrument, partial). Velocities 0..80 hold the
+    // offset itself; 81..127 rise exponentially to offset × (7000 / offset)^depth, capped at
+    // 7000. Out-of-range slots are ignored. No allocation.
+    void BuildCutoffRow(int instrument, int partial, double offset, double depth);
+
+    // Any thread: one entry; the velocity is limited to 0..127 and an out-of-range slot reads 0.
+    float Entry(int instrument, int partial, int velocity) const;
+
+private:
+    // Single floats written whole: a note-on may read a row that the GUI is rebuilding.
+    std::atomic<float> m_entries[kInstruments][kPartials][kVelocities];
+};
+
+// The program's table; the free function forwards to it.
+CutoffOffsetTable& DefaultCutoffOffsetTable();
+void BuildCutoffRow(int instrument, int partial, double offset, double depth);
