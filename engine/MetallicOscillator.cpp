@@ -1,0 +1,90 @@
+#include "engine/MetallicOscillator.h"
+
+#include "engine/RandomSource.h"
+#include "model/VoiceParam.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+constexpr double MetallicOscillator::kFixedSet[kFixedSetSize];
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr double kDefaultLow = 400.0;
+constexpr double kDefaultHigh = 1202.0;
+
+double UsableFrequency(double frequency, double fallback) {
+    if (!std::isfinite(frequency)) frequency = fallback;
+    return std::clamp(frequency, MetallicOscillator::kMinFrequency, MetallicOscillator::kMaxFrequency);
+}
+
+// Start phases when the system's random source fails: still different for every note.
+void FallbackPhaseWords(uint32_t* words, int count) {
+    static std::atomic<uint64_t> counter{0x853C49E6748FEA9BULL};
+    for (int k = 0; k < count; ++k) {
+        uint64_t z = counter.fetch_add(0x9E3779B97F4A7C15ULL, std::memory_order_relaxed);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        words[k] = uint32_t((z ^ (z >> 31)) >> 32);
+    }
+}
+
+}  // namespace
+
+int MetallicOscillator::SquareCount(const MetallicParam& param) {
+    if (param.m_bVandraSet) return kFixedSetSize;
+    return std::clamp<int>(param.m_num, 0, kMaxSquares);
+}
+
+void MetallicOscillator::SetUp(const MetallicParam* param) {
+    uint32_t words[kMaxSquares] = {};
+    const int count = param != nullptr ? SquareCount(*param) : 0;
+    if (count > 0 && !ReadSystemRandom(words, size_t(count))) FallbackPhaseWords(words, count);
+    SetUpWithPhases(param, words);
+}
+
+void MetallicOscillator::SetUpWithPhases(const MetallicParam* param, const uint32_t* phaseWords) {
+    m_param = param;
+    m_previousInput = 0.0;
+    m_previousOutput = 0.0;
+    m_count = param != nullptr ? SquareCount(*param) : 0;
+    m_duty = param != nullptr ? param->m_duty : 0.5;
+    for (Square& square : m_squares) square = Square();
+    if (m_count == 0) return;
+
+    if (param->m_bVandraSet) {
+        for (int k = 0; k < kFixedSetSize; ++k) m_squares[k].m_increment = kFixedSet[k] / kRate;
+        return;
+    }
+    const double low = UsableFrequency(param->m_freqencyL, kDefaultLow);
+    if (m_count == 1) {
+        m_squares[0].m_increment = low / kRate;
+        return;
+    }
+    const double high = UsableFrequency(param->m_freqencyH, kDefaultHigh);
+    const double ratio = high / low;
+    for (int k = 0; k < m_count; ++k) {
+        const double frequency = low * std::pow(ratio, double(k) / double(m_count - 1));
+        m_squares[k].m_increment = frequency / kRate;
+        m_squares[k].m_phase = phaseWords[k] / 4294967295.0;
+    }
+}
+
+double MetallicOscillator::Next() {
+    double a = 0.0;
+    for (int k = 0; k < m_count; ++k) {
+        Square& square = m_squares[k];
+        a += square.m_phase < m_duty ? 1.0 : -1.0;
+        square.m_phase += square.m_increment;
+        // Increments stay at or below one half (frequencies are limited to 22050 Hz), so one
+        // wrap keeps the phase within 0..1.
+        if (square.m_phase > 1.0) square.m_phase -= 1.0;
+    }
+    a *= 0.1;
+    const double out = kDcPole * m_previousOutput + (a - m_previousInput);
+    m_previousInput = a;
+    m_previousOutput = out;
+    return out;
+}
