@@ -1,0 +1,75 @@
+// Custom-drawn controls: a static control from a dialog template gets the shared window
+// procedure, which hands its messages to the CustomComponent attached to it. ImageButton is the
+// film-strip knob of the main window.
+#pragma once
+
+#include "app/KnobModel.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+
+class CGdiPlusBitmap;
+
+class CustomComponent {
+public:
+    virtual ~CustomComponent() = default;
+    virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+};
+
+// Subclasses `window` with the shared window procedure and attaches the component, which the
+// procedure deletes at WM_DESTROY. GUI thread.
+void AttachComponent(HWND window, CustomComponent* component);
+// The component attached to a window, or none.
+CustomComponent* FindComponent(HWND window);
+
+// One row of the knob kind table: the film strip (none when its resource could not be loaded)
+// and the size of one frame.
+struct KnobImage {
+    const CGdiPlusBitmap* image = nullptr;
+    int frameWidth = 40;
+    int frameHeight = 40;
+    bool vertical = true;
+};
+
+class ImageButton : public CustomComponent {
+public:
+    ImageButton(HWND parent, int controlId, KnobKind kind, UINT message, const KnobImage& image);
+    ~ImageButton() override;
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Shows a model value 0..1 (truncated percent). GUI thread and MIDI input thread: it only
+    // writes the value and asks for a repaint.
+    void SetValue(double fraction);
+    int Value() const { return m_value.load(std::memory_order_relaxed); }
+
+    WNDPROC m_prevProc = nullptr;
+    HWND m_parent = nullptr;
+    HINSTANCE m_instance = nullptr;
+    HWND m_window = nullptr;
+    int m_width = 0, m_height = 0;
+    int m_left = 0, m_top = 0;
+    int m_controlId = 0;
+    UINT m_message = 0;
+    KnobKind m_kind = KnobKind::Level;
+    std::atomic<int> m_value{0};
+    int m_centreX = kKnobCentre, m_centreY = kKnobCentre;
+    int m_minimum = kKnobMinimum, m_maximum = kKnobMaximum;
+    double m_startAngle = kKnobStartAngle, m_travel = kKnobTravel;
+    TOOLINFOW m_toolInfo{};
+    HWND m_tooltip = nullptr;
+    bool m_tooltipTracking = false;
+    bool m_tooltipsEnabled = true;
+    bool m_dragging = false;
+
+private:
+    void Paint();
+    void Repaint();
+    void Report();
+    void UpdateTooltip(POINT clientPoint);
+    KnobImage m_image;
+};
+
+// Creates a knob on the static `controlId` of `parent`. The window owns the returned object.
+ImageButton* CreateKnob(HWND parent, int controlId, KnobKind kind, UINT message, const KnobImage& image);

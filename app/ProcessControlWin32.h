@@ -1,0 +1,16 @@
+// Process calls of the sequencer launcher on Windows.
+#pragma once
+
+#include "app/SequencerLauncher.h"
+
+class ProcessControlWin32 : public ProcessControl {
+public:
+    bool FileExists(const std::wstring& path) override;
+    Started Start(const std::wstring& applicationPath) override;
+    bool IsRunning(void* process) override;
+    void CloseHandle(void* process) override;
+    void PostCloseToThreadWindows(uint32_t threadId) override;
+};
+
+// Full path of the running program's file (no length limit).
+std::wstring ProgramFilePath();
