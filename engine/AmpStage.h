@@ -1,0 +1,44 @@
+// Applies an amplitude envelope to a block as a gain, with the envelope's depth and a level
+// factor, and carries the truncate fade that cuts a note within 40 ms. Each partial has two:
+// one right after the oscillator and one at the end of its chain.
+//
+// Threads: Prepare on the thread that builds the note; Start, Apply and Truncate on the audio
+// thread (a control thread's cut request reaches Truncate through the partial).
+#pragma once
+
+#include "engine/EnvelopePlayer.h"
+
+#include <array>
+
+class EnvParam;
+
+// The S-shaped fall of the truncate fade: 1 at 0, 0 at 255.
+extern const std::array<double, 256> FadeCurve;
+
+class AmpStage {
+public:
+    // Samples the truncate fade takes to run through its curve (about 40 ms).
+    static constexpr double kFadeSamples = 1764.0;
+    static constexpr double kFadeStep = 256.0 / kFadeSamples;
+
+    void Prepare(const EnvParam& envelope);
+    void Prepare(std::vector<EnvelopePoint> points, double depth);
+    void Start();
+    // Audio thread: multiplies the n samples of block in place by depth x level x L x fade.
+    void Apply(double* block, int n, double L);
+    void Truncate();
+    bool IsFinished() const { return m_finished; }
+
+    EnvelopePlayer m_player;
+    double m_depth = 1.0;
+    double m_level = 0.0;
+    double m_increment = 0.0;
+    bool m_truncating = false;
+    bool m_finished = false;
+    double m_fade = 1.0;
+    double m_fadePosition = 0.0;
+
+private:
+    void OnStep();
+    void AdvanceFade();
+};

@@ -1,0 +1,492 @@
+#include "model/ControlPointList.h"
+#include "model/tests/Recorders.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Points at the given pixel x positions (y 0), with m_sample = x and m_x = x / 10.
+ControlPointList ListAt(std::initializer_list<int> xs) {
+    ControlPointList l;
+    for (int x : xs) {
+        auto p = std::make_shared<ControlPoint>();
+        p->bpPoint = PixelPoint{x, 0};
+        p->m_sample = x;
+        p->m_x = x / 10.0;
+        l.list.push_back(p);
+    }
+    return l;
+}
+
+std::vector<int> PixelXs(const ControlPointVector& points) {
+    std::vector<int> xs;
+    for (const auto& p : points) xs.push_back(p->bpPoint.x);
+    return xs;
+}
+
+void ExpectSamePoint(const ControlPoint& a, const ControlPoint& b) {
+    EXPECT_EQ(a.Type, b.Type);
+    EXPECT_EQ(a.bFixedX, b.bFixedX);
+    EXPECT_EQ(a.bFixedY, b.bFixedY);
+    EXPECT_EQ(a.m_sample, b.m_sample);
+    EXPECT_EQ(a.m_relSample, b.m_relSample);
+    EXPECT_EQ(a.m_x, b.m_x);
+    EXPECT_EQ(a.m_y, b.m_y);
+    EXPECT_EQ(a.bpPoint, b.bpPoint);
+    EXPECT_EQ(a.Sustain, b.Sustain);
+    EXPECT_EQ(a.AttackArea, b.AttackArea);
+    EXPECT_EQ(a.Release, b.Release);
+}
+
+}  // namespace
+
+TEST(ControlPointList, NewPointAndListHoldTheirInitialValues) {
+    ControlPoint p;
+    EXPECT_EQ(p.Type, 4);
+    EXPECT_EQ(p.bFixedX, 0);
+    EXPECT_EQ(p.bFixedY, 0);
+    EXPECT_EQ(p.m_sample, 0);
+    EXPECT_EQ(p.m_relSample, 0);
+    EXPECT_EQ(p.m_x, 0.00001);
+    EXPECT_EQ(p.m_y, 0.00001);
+    EXPECT_EQ(p.bmpWidth, 7);
+    EXPECT_EQ(p.bmpHeight, 7);
+    EXPECT_EQ(p.bpPoint, (PixelPoint{0, 0}));
+    EXPECT_EQ(p.Sustain + p.AttackArea + p.Release, 0);
+    EXPECT_EQ(ControlPoint::sizeX, 7);
+    EXPECT_EQ(ControlPoint::sizeY, 7);
+    EXPECT_EQ(ControlPoint::ofsX, 3);
+    EXPECT_EQ(ControlPoint::ofsY, 3);
+
+    ControlPointList l;
+    EXPECT_EQ(l.m_color, 255u);
+    EXPECT_EQ(l.m_activeAlpha, 255);
+    EXPECT_EQ(l.m_inactiveAlpha, 255);
+    EXPECT_FALSE(l.m_bActive);
+    EXPECT_TRUE(l.list.empty());
+    EXPECT_EQ(l.UndoCount(), 0);
+    EXPECT_EQ(l.RedoCount(), 0);
+    EXPECT_EQ(l.m_editLock, 0);
+    EXPECT_EQ(l.m_partial, CURVE_PARTIAL_P1);
+    EXPECT_EQ(l.m_envID, CURVE_NONE);
+}
+
+TEST(ControlPointList, AddPointByTimeSetsModelPositionAndRecordsOneUndoStep) {
+    ControlPointList l;
+    l.AddPoint(0.1, 0.1, 0, 0);
+    l.Undo();
+    ASSERT_EQ(l.RedoCount(), 1);
+
+    ControlPointPtr p = l.AddPoint(0.5, 0.8, 1, 0);
+    EXPECT_EQ(p->m_sample, 22050);
+    EXPECT_EQ(p->m_x, 0.5);
+    EXPECT_EQ(p->m_y, 0.8);
+    EXPECT_EQ(p->bFixedX, 1);
+    EXPECT_EQ(p->bFixedY, 0);
+    EXPECT_EQ(l.UndoCount(), 1);
+    EXPECT_EQ(l.RedoCount(), 1);  // no edit clears the redo history
+    ASSERT_EQ(l.list.size(), 1u);
+    EXPECT_EQ(l.list.back(), p);
+
+    // Only the low byte of each flag counts.
+    ControlPointPtr q = l.AddPoint(0.00001, 1.0, 0x100, 0x101);
+    EXPECT_EQ(q->bFixedX, 0);
+    EXPECT_EQ(q->bFixedY, 1);
+    EXPECT_EQ(q->m_sample, 0);  // 0.441 samples truncate to 0
+}
+
+TEST(ControlPointList, AddPointByPixelAppendsANewPointThere) {
+    RecordingTrace trace;
+    ScopedTrace scope(trace);
+    ControlPointList l = ListAt({5});
+    ControlPointPtr p = l.AddPoint(40, -3);
+    EXPECT_EQ(p->bpPoint, (PixelPoint{40, -3}));
+    EXPECT_EQ(p->m_x, 0.00001);
+    EXPECT_EQ(p->Type, 4);
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{5, 40}));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"AddPoint(): Undo: 1, Redo: 0\n"}));
+}
+
+TEST(ControlPointList, SecondsToSamplesTruncatesAndSaturatesOutsideValues) {
+    EXPECT_EQ(SecondsToSamples(2.0), 88200);
+    EXPECT_EQ(SecondsToSamples(-0.5), -22050);
+    EXPECT_EQ(SecondsToSamples(1e300), INT_MAX);
+    EXPECT_EQ(SecondsToSamples(-1e300), INT_MIN);
+    EXPECT_EQ(SecondsToSamples(std::numeric_limits<double>::infinity()), INT_MAX);
+    EXPECT_EQ(SecondsToSamples(std::nan("")), 0);
+}
+
+TEST(ControlPointList, UndoAndRedoSwapWholeStates) {
+    RecordingTrace trace;
+    ScopedTrace scope(trace);
+    ControlPointList l;
+    l.AddPoint(0.5, 0.8, 1, 0);
+
+    l.Undo();
+    EXPECT_TRUE(l.list.empty());
+    EXPECT_EQ(l.UndoCount(), 0);
+    EXPECT_EQ(l.RedoCount(), 1);
+
+    l.Redo();
+    ASSERT_EQ(l.list.size(), 1u);
+    EXPECT_EQ(l.list[0]->m_sample, 22050);
+    EXPECT_EQ(l.UndoCount(), 1);
+    EXPECT_EQ(l.RedoCount(), 0);
+    EXPECT_TRUE(trace.Contains("Undo(): Undo: 0, Redo: 1\n"));
+    EXPECT_TRUE(trace.Contains("Redo(): Undo: 1, Redo: 0\n"));
+}
+
+TEST(ControlPointList, RedoAfterANewEditRestoresTheStateFromBeforeThatEdit) {
+    ControlPointList l;
+    l.AddPoint(10, 0);
+    l.AddPoint(20, 0);
+    l.Undo();  // [10], redo holds [10, 20]
+    l.AddPoint(30, 0);
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10, 30}));
+    EXPECT_EQ(l.UndoCount(), 2);
+    EXPECT_EQ(l.RedoCount(), 1);
+
+    l.Redo();
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10, 20}));
+    l.Undo();
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10, 30}));
+    l.Undo();
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10}));
+    l.Undo();
+    EXPECT_TRUE(l.list.empty());
+    EXPECT_EQ(l.UndoCount(), 0);
+    EXPECT_EQ(l.RedoCount(), 3);
+}
+
+TEST(ControlPointList, StoredStatesAreIndependentOfLaterEdits) {
+    ControlPointList l = ListAt({10, 20});
+    ControlPointPtr moved = l.list[1];
+    l.Do();
+    moved->bpPoint.x = 99;
+    moved->m_sample = 99;
+    moved->bmpWidth = 3;
+
+    l.Undo();
+    ASSERT_EQ(l.list.size(), 2u);
+    EXPECT_NE(l.list[1], moved);
+    EXPECT_EQ(l.list[1]->bpPoint.x, 20);
+    EXPECT_EQ(l.list[1]->m_sample, 20);
+
+    l.Redo();
+    EXPECT_EQ(l.list[1]->bpPoint.x, 99);
+    EXPECT_EQ(l.list[1]->bmpWidth, 7);  // snapshots carry the standard marker size
+}
+
+TEST(ControlPointList, UndoAndRedoRefuseWhenTheyCannotAct) {
+    struct Case {
+        const char* name;
+        void (*prepare)(ControlPointList&);
+        void (*act)(ControlPointList&);
+    };
+    const Case cases[] = {
+        {"undo with no history", [](ControlPointList&) {}, [](ControlPointList& l) { l.Undo(); }},
+        {"undo of an empty list",
+         [](ControlPointList& l) {
+             l.Do();
+             l.list.clear();
+         },
+         [](ControlPointList& l) { l.Undo(); }},
+        {"undo while locked",
+         [](ControlPointList& l) {
+             l.AddPoint(1, 1);
+             l.m_editLock = 1;
+         },
+         [](ControlPointList& l) { l.Undo(); }},
+        {"redo with no history", [](ControlPointList& l) { l.AddPoint(1, 1); }, [](ControlPointList& l) { l.Redo(); }},
+        {"redo while locked",
+         [](ControlPointList& l) {
+             l.AddPoint(1, 1);
+             l.Undo();
+             l.m_editLock = 1;
+         },
+         [](ControlPointList& l) { l.Redo(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlPointList l = ListAt({3, 4});
+        c.prepare(l);
+        const std::vector<ControlPointPtr> before = l.list;
+        const int undo = l.UndoCount(), redo = l.RedoCount();
+        c.act(l);
+        EXPECT_EQ(l.list, before);
+        EXPECT_EQ(l.UndoCount(), undo);
+        EXPECT_EQ(l.RedoCount(), redo);
+    }
+}
+
+TEST(ControlPointList, AnEnvelopeNeverReturnsToAnEmptyState) {
+    ControlPointList l;
+    l.m_bEnvelope = true;
+    l.AddPoint(0.00001, 1.0, 1, 0);  // history: the empty state
+    l.AddPoint(10, 10);
+    l.Undo();
+    ASSERT_EQ(l.list.size(), 1u);
+    l.Undo();  // would restore the empty list
+    EXPECT_EQ(l.list.size(), 1u);
+    EXPECT_EQ(l.UndoCount(), 1);
+
+    // An empty state on the redo side is refused too.
+    l.m_redoHistory.push_back({});
+    l.Redo();
+    EXPECT_EQ(l.list.size(), 1u);
+}
+
+TEST(ControlPointList, MarkReleaseFlagsTheSustainPointAndEverythingAfterIt) {
+    ControlPointList l = ListAt({0, 4410, 8820, 13230});
+    l.list[1]->Sustain = 1;
+    l.MarkRelease();
+    std::vector<int> rel, release;
+    for (const auto& p : l.list) {
+        rel.push_back(p->m_relSample);
+        release.push_back(p->Release);
+    }
+    EXPECT_EQ(rel, (std::vector<int>{0, 0, 4410, 8820}));
+    EXPECT_EQ(release, (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(l.FindSustain(), 1);
+
+    // Points before the sustain point are left as they were.
+    l.list[0]->Release = 1;
+    l.list[0]->m_relSample = 77;
+    l.list[1]->Sustain = 0;
+    l.list[2]->Sustain = 5;
+    l.MarkRelease();
+    EXPECT_EQ(l.list[0]->Release, 1);
+    EXPECT_EQ(l.list[0]->m_relSample, 77);
+    EXPECT_EQ(l.list[2]->Sustain, 1);
+    EXPECT_EQ(l.list[2]->m_relSample, 0);
+    EXPECT_EQ(l.list[3]->m_relSample, 4410);
+}
+
+TEST(ControlPointList, MarkReleaseWithoutASustainPointClearsEveryPoint) {
+    ControlPointList l = ListAt({0, 100, 200});
+    for (const auto& p : l.list) {
+        p->Release = 1;
+        p->m_relSample = 50;
+    }
+    EXPECT_EQ(l.FindSustain(), -1);
+    l.MarkRelease();
+    for (const auto& p : l.list) {
+        EXPECT_EQ(p->Release, 0);
+        EXPECT_EQ(p->m_relSample, 0);
+    }
+}
+
+TEST(ControlPointList, MarkReleaseSaturatesDistancesBetweenExtremeTimes) {
+    ControlPointList l = ListAt({0, 1});
+    l.list[0]->m_sample = INT_MIN;
+    l.list[0]->Sustain = 1;
+    l.list[1]->m_sample = INT_MAX;
+    l.MarkRelease();
+    EXPECT_EQ(l.list[1]->m_relSample, INT_MAX);
+}
+
+TEST(ControlPointList, HitTestBoxReachesTenPixelsBeforeAndElevenAfterAPoint) {
+    ControlPointList l = ListAt({100});
+    l.list[0]->bpPoint.y = 50;
+    struct Case {
+        int dx, dy;
+        bool hit;
+    };
+    const Case cases[] = {{0, 0, true},   {11, -10, true}, {-10, 11, true}, {11, 11, true}, {12, 0, false},
+                          {-11, 0, false}, {0, 12, false}, {0, -11, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        EXPECT_EQ(l.HitTest(100 + c.dx, 50 + c.dy) == l.list[0], c.hit);
+    }
+    EXPECT_EQ(l.HitTest(112, 50), nullptr);
+}
+
+TEST(ControlPointList, HitTestTakesTheFirstMatchInListOrderAndSurvivesExtremePositions) {
+    ControlPointList l = ListAt({INT_MAX, 20, 15});
+    l.list.insert(l.list.begin(), nullptr);
+    l.list.back()->bpPoint.y = INT_MIN;
+    EXPECT_EQ(l.HitTest(18, 0), l.list[2]);
+    EXPECT_EQ(l.HitTest(INT_MAX, 0), l.list[1]);
+    EXPECT_EQ(l.HitTest(INT_MIN, INT_MIN), nullptr);
+}
+
+TEST(ControlPointList, SortAndMarkOrdersByPixelXStablyAndMarksTheRelease) {
+    ControlPointList l = ListAt({30, 10, 20, 10});
+    ControlPointPtr firstTen = l.list[1], secondTen = l.list[3];
+    l.list[2]->Sustain = 1;  // x 20, sample 20
+    l.SortAndMark();
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10, 10, 20, 30}));
+    EXPECT_EQ(l.list[0], firstTen);
+    EXPECT_EQ(l.list[1], secondTen);
+    EXPECT_EQ(l.FindSustain(), 2);
+    EXPECT_EQ(l.list[3]->Release, 1);
+    EXPECT_EQ(l.list[3]->m_relSample, 10);
+    EXPECT_EQ(l.UndoCount(), 0);
+}
+
+TEST(ControlPointList, ClearAttackAreaClearsOnlyTheFirstCarrier) {
+    ControlPointList l = ListAt({1, 2, 3});
+    l.list[1]->AttackArea = 1;
+    l.list[2]->AttackArea = 1;
+    l.ClearAttackArea();
+    EXPECT_EQ(l.list[1]->AttackArea, 0);
+    EXPECT_EQ(l.list[2]->AttackArea, 1);
+}
+
+TEST(ControlPointList, DeletePointRemovesThePointAndRecordsAnUndoStep) {
+    ControlPointList l = ListAt({1, 2, 3});
+    ControlPointPtr middle = l.list[1];
+    l.DeletePoint(middle);
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{1, 3}));
+    EXPECT_EQ(l.IndexOf(middle), -1);
+    EXPECT_EQ(l.UndoCount(), 1);
+    l.Undo();
+    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ControlPointList, DeletePointOfAForeignOrMissingPointChangesNothing) {
+    RecordingTrace trace;
+    ScopedTrace scope(trace);
+    ControlPointList l = ListAt({1, 2, 3});
+    ControlPointList other = ListAt({2});
+    const std::vector<ControlPointPtr> before = l.list;
+    const ControlPointPtr candidates[] = {other.list[0], std::make_shared<ControlPoint>(*l.list[1]), nullptr};
+    for (const ControlPointPtr& p : candidates) l.DeletePoint(p);
+    EXPECT_EQ(l.list, before);
+    EXPECT_EQ(l.UndoCount(), 0);
+    EXPECT_EQ(l.RedoCount(), 0);
+    EXPECT_EQ(trace.lines().size(), 3u);
+    EXPECT_TRUE(trace.Contains("DeletePoint()"));
+}
+
+TEST(ControlPointList, IndexOfAndNextAnswerOnlyForPointsOfTheList) {
+    ControlPointList l = ListAt({1, 2});
+    ControlPointList other = ListAt({1});
+    EXPECT_EQ(l.IndexOf(l.list[1]), 1);
+    EXPECT_EQ(l.Next(l.list[0]), l.list[1]);
+    EXPECT_EQ(l.Next(l.list[1]), nullptr);
+    EXPECT_EQ(l.IndexOf(other.list[0]), -1);
+    EXPECT_EQ(l.Next(other.list[0]), nullptr);
+    EXPECT_EQ(l.IndexOf(ControlPointPtr()), -1);
+    EXPECT_EQ(l.Next(nullptr), nullptr);
+}
+
+TEST(ControlPointList, AssignMakesNewPointsEqualToTheSourceAndKeepsEverythingElse) {
+    ControlPointList source = ListAt({1, 2, 3});
+    source.list[1]->Sustain = 1;
+    source.list[2]->bmpWidth = 5;
+    source.m_color = 0x00FF00;
+    ControlPointList target;
+    target.m_color = 0x0000FF;
+    target.m_envID = CURVE_VCA;
+    target.AddPoint(9, 9);
+
+    target.Assign(source);
+    ASSERT_EQ(target.list.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(target.list[i], source.list[i]);
+        ExpectSamePoint(*target.list[i], *source.list[i]);
+    }
+    EXPECT_EQ(target.list[2]->bmpWidth, 5);
+    EXPECT_EQ(target.m_color, 0x0000FFu);
+    EXPECT_EQ(target.m_envID, CURVE_VCA);
+    EXPECT_EQ(target.UndoCount(), 1);
+
+    target.list[0]->bpPoint.x = 500;
+    target.list[0]->m_y = 0.25;
+    EXPECT_EQ(source.list[0]->bpPoint.x, 1);
+    EXPECT_EQ(source.list[0]->m_y, 0.00001);
+
+    const std::vector<ControlPointPtr> before = target.list;
+    target.Assign(target);
+    EXPECT_EQ(target.list, before);
+}
+
+TEST(ControlPointList, CopiesSkipMissingPointsWithATrace) {
+    RecordingTrace trace;
+    ScopedTrace scope(trace);
+    ControlPointList source = ListAt({1, 2});
+    source.list.insert(source.list.begin() + 1, nullptr);
+    ControlPointList target;
+    target.Assign(source);
+    EXPECT_EQ(PixelXs(target.list), (std::vector<int>{1, 2}));
+    EXPECT_EQ(PixelXs(source.Snapshot()), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(trace.Contains("--- CP null\n"));
+
+    // The remaining operations step over the gap too.
+    source.list[2]->Sustain = 1;
+    EXPECT_EQ(source.FindSustain(), 2);
+    source.MarkRelease();
+    source.ClearAttackArea();
+    source.SortAndMark();
+    EXPECT_EQ(PixelXs(source.list), (std::vector<int>{1, 2}));
+}
+
+TEST(ControlPointList, ACopyIsAValueWithItsOwnPointsAndNoHistory) {
+    ControlPointList source = ListAt({1, 2});
+    source.m_color = 7;
+    source.m_bEnvelope = true;
+    source.Do();
+    source.m_editLock = 1;
+
+    ControlPointList copy(source);
+    EXPECT_EQ(copy.m_color, 7u);
+    EXPECT_TRUE(copy.m_bEnvelope);
+    EXPECT_EQ(copy.UndoCount(), 0);
+    EXPECT_EQ(copy.m_editLock, 0);
+    ASSERT_EQ(copy.list.size(), 2u);
+    EXPECT_NE(copy.list[0], source.list[0]);
+
+    ControlPointList assigned;
+    assigned.AddPoint(5, 5);
+    assigned = source;
+    EXPECT_EQ(assigned.m_color, 7u);
+    EXPECT_EQ(assigned.UndoCount(), 1);  // its own history stays
+    EXPECT_NE(assigned.list[1], source.list[1]);
+    EXPECT_EQ(PixelXs(assigned.list), (std::vector<int>{1, 2}));
+}
+
+TEST(ControlPointList, ClearReleasesPointsAndHistories) {
+    ControlPointList l;
+    l.AddPoint(1, 1);
+    l.AddPoint(2, 2);
+    l.Undo();
+    std::weak_ptr<ControlPoint> point = l.list[0];
+    l.Clear();
+    EXPECT_TRUE(l.list.empty());
+    EXPECT_EQ(l.UndoCount() + l.RedoCount(), 0);
+    EXPECT_TRUE(point.expired());
+}
+
+class ControlPointSharedValues : public testing::Test {
+protected:
+    void TearDown() override {
+        ControlPoint::sizeX = ControlPoint::sizeY = kMarkerSize;
+        ControlPoint::ofsX = ControlPoint::ofsY = kMarkerSize / 2;
+    }
+};
+
+TEST_F(ControlPointSharedValues, SaneValuesFromAFileAreTakenAndWildOnesIgnored) {
+    ControlPoint::AcceptSharedValues(9, 5, 4, 2);
+    EXPECT_EQ(ControlPoint::sizeX, 9);
+    EXPECT_EQ(ControlPoint::sizeY, 5);
+    EXPECT_EQ(ControlPoint::ofsX, 4);
+    EXPECT_EQ(ControlPoint::ofsY, 2);
+
+    ControlPoint::AcceptSharedValues(1000, -5, -1, 33);
+    EXPECT_EQ(ControlPoint::sizeX, 9);
+    EXPECT_EQ(ControlPoint::sizeY, 5);
+    EXPECT_EQ(ControlPoint::ofsX, 4);
+    EXPECT_EQ(ControlPoint::ofsY, 2);
+
+    // The hit box follows the marker size: trunc(1.5 * 9) = 13 before, 27 - 13 = 14 after.
+    ControlPointList l = ListAt({100});
+    EXPECT_NE(l.HitTest(100 + 14, 0), nullptr);
+    EXPECT_EQ(l.HitTest(100 + 15, 0), nullptr);
+    EXPECT_NE(l.HitTest(100 - 13, 0), nullptr);
+    EXPECT_EQ(l.HitTest(100 - 14, 0), nullptr);
+}
