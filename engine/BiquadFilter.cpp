@@ -25,7 +25,7 @@ bool DesignBiquad(int type, double frequency, double gain, double q, BiquadCoeff
     if (type < 0 || type >= kBiquadTypes) return false;
     const double pi = std::acos(-1.0);
     const double f = Limited(frequency, kDefaultFrequency, kBiquadMinFrequency, kBiquadMaxFrequency);
-    const double qq = Limited(q, kDefaultQ, kBiquadMinQ, HUGE_VAL);
+    const double qq = Limited(q, kDefaultQ, kBiquadMinQ, kBiquadMaxQ);
     // Peaking and shelving use the gain directly; at or below zero it would have no square root
     // (or select an unstable design), so it acts as the deepest cut.
     const double v = Limited(gain, 1.0, kBiquadMinGain, kBiquadMaxGain);

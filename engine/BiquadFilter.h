@@ -17,6 +17,7 @@ struct BiquadCoefficients {
 constexpr double kBiquadMinFrequency = 1.0;
 constexpr double kBiquadMaxFrequency = 21000.0;  // below half the rate, where tan() turns
 constexpr double kBiquadMinQ = 0.01;
+constexpr double kBiquadMaxQ = 1000.0;  // beyond it the poles sit on the unit circle
 constexpr double kBiquadMinGain = 0.00001;  // -100 dB: peaking and shelving gains below it cut this deep
 constexpr double kBiquadMaxGain = 100000.0;  // +100 dB
 
