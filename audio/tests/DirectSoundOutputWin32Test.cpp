@@ -1,0 +1,140 @@
+#include "audio/DirectSoundOutputWin32.h"
+
+#include "model/tests/Recorders.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Where the ALSA file device of the test prefix writes what Wine plays (see tools/wine-run.sh).
+std::string CapturedSoundPath() {
+    if (const char* out = std::getenv("VANDRA_AUDIO_OUT")) return std::string("Z:") + out;
+    if (const char* root = std::getenv("VANDRA_WINE_ROOT")) return std::string("Z:") + root + "/audio.raw";
+    return {};
+}
+
+// Loudest sample (0..1) in the captured file. Wine's mixer writes 32-bit float stereo frames
+// at 48000 Hz there, resampled from what the program plays.
+double CapturedPeak(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    double peak = 0;
+    float samples[4096];
+    while (in.read(reinterpret_cast<char*>(samples), sizeof samples) || in.gcount() > 0) {
+        const auto count = static_cast<std::size_t>(in.gcount()) / sizeof samples[0];
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::isfinite(samples[i])) peak = std::max(peak, std::fabs(static_cast<double>(samples[i])));
+    }
+    return peak;
+}
+
+// A 441 Hz sine at half of full scale; can be held at its next call until released.
+struct SineSource {
+    int phase = 0;
+    std::atomic<HANDLE> gate{nullptr};  // when set, the render call waits for it
+    static int Render(void* context, std::int16_t* destination, int frames) {
+        auto* self = static_cast<SineSource*>(context);
+        if (HANDLE gate = self->gate.load()) WaitForSingleObject(gate, INFINITE);
+        for (int i = 0; i < frames; ++i, self->phase = (self->phase + 1) % 100) {
+            auto sample = static_cast<std::int16_t>(16384 * std::sin(2 * 3.14159265358979 * self->phase / 100));
+            destination[2 * i] = destination[2 * i + 1] = sample;
+        }
+        return frames;
+    }
+};
+
+class DirectSoundOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(owner, nullptr);
+        auto devices = directSound.ListDevices();
+        ASSERT_FALSE(devices.empty()) << "no DirectSound device";
+        auto wine = std::find(devices.begin(), devices.end(), L"Out: default");
+        settings.m_output = wine != devices.end() ? *wine : devices.front();
+        staging.SetSource(RenderSource{&SineSource::Render, &sine});
+    }
+    void TearDown() override {
+        output.StopOutput();
+        DestroyWindow(owner);
+    }
+    HWND owner = nullptr;
+    OutputSettings settings;
+    SineSource sine;
+    StagingBuffer staging;
+    DirectSoundOutput directSound{settings, staging};
+    AudioOutput output{settings, staging, OutputBackends{&directSound, nullptr, nullptr}};
+    RecordingMessages messages;
+    ScopedMessages scoped{messages};
+};
+
+TEST_F(DirectSoundOutputTest, ListsOnlyDevicesWithAnIdentity) {
+    for (const auto& name : directSound.ListDevices()) EXPECT_NE(name, L"Primary Sound Driver");
+}
+
+TEST_F(DirectSoundOutputTest, PlaysTheRenderedSoundAndStopsWithinItsBound) {
+    const std::string captured = CapturedSoundPath();
+    ASSERT_FALSE(captured.empty()) << "run under tools/wine-run.sh";
+    settings.m_bufferCount = 0;  // unusable: the output path must get 128
+    DeleteFileA(captured.c_str());  // the device starts a new file when it is opened
+    ASSERT_EQ(output.StartOutput(owner), 1);
+    EXPECT_TRUE(directSound.IsRunning());
+    EXPECT_EQ(staging.BlockFrames(), 128);
+    EXPECT_EQ(staging.StorageBytes(), 5120u);
+    Sleep(600);
+    EXPECT_TRUE(output.StopOutput());  // the thread ended within its 2000 ms
+    EXPECT_FALSE(directSound.IsRunning());
+    EXPECT_FALSE(directSound.IsOpen());
+    EXPECT_FALSE(staging.IsHeld());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_GT(CapturedPeak(captured), 0.25);  // the sine plays at 0.5
+}
+
+TEST_F(DirectSoundOutputTest, WithoutADeviceNameNothingStarts) {
+    for (const wchar_t* name : {L"", L"No Such Device"}) {
+        messages.shown.clear();
+        settings.m_output = name;
+        EXPECT_EQ(output.StartOutput(owner), 0);
+        EXPECT_FALSE(directSound.IsRunning());
+        EXPECT_FALSE(staging.IsHeld());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
+        EXPECT_EQ(messages.shown[0].caption, L"Sorry");
+        EXPECT_EQ(messages.shown[0].owner, owner);
+    }
+}
+
+TEST_F(DirectSoundOutputTest, StopWithNothingRunningReturnsAtOnce) {
+    EXPECT_TRUE(output.StopOutput());
+    EXPECT_FALSE(directSound.IsRunning());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DirectSoundOutputTest, AThreadThatOutlivesItsBoundKeepsItsStorageUntilItEnds) {
+    ASSERT_EQ(output.StartOutput(owner), 1);
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    sine.gate = gate;  // the next render call blocks the render thread
+    Sleep(100);
+    EXPECT_FALSE(output.StopOutput());
+    EXPECT_TRUE(directSound.IsRunning());
+    EXPECT_TRUE(staging.IsHeld());
+    EXPECT_EQ(output.StartOutput(owner), 0);  // refused while the late thread lives
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
+    SetEvent(gate);
+    EXPECT_TRUE(output.StopOutput());
+    EXPECT_FALSE(staging.IsHeld());
+    sine.gate = nullptr;
+    CloseHandle(gate);
+    EXPECT_EQ(output.StartOutput(owner), 1);
+}
+
+}  // namespace
