@@ -1,0 +1,203 @@
+#include "engine/PartialVoice.h"
+
+#include "engine/CutoffOffsetTable.h"
+#include "engine/NoiseGenerator.h"
+#include "model/Diagnostics.h"
+#include "model/VoiceParam.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsSoundingType(int type) { return type >= OSC_SINE && type <= OSC_WN2; }
+
+}  // namespace
+
+PartialContext DefaultPartialContext() {
+    PartialContext context;
+    context.m_cutoffTable = &DefaultCutoffOffsetTable();
+    context.m_shaperCanvas = &DefaultShaperCanvasSize();
+    return context;
+}
+
+PartialVoice::PartialVoice() : PartialVoice(0, DefaultPartialContext()) {}
+
+PartialVoice::PartialVoice(int index, const PartialContext& context)
+    : m_index(index), m_context(context) {
+    if (context.m_shaperCanvas) {
+        m_shaperWidth = context.m_shaperCanvas->Width();
+        m_shaperHeight = context.m_shaperCanvas->Height();
+    }
+}
+
+double PartialVoice::LimitFrequency(double frequency) {
+    if (frequency >= kMaxFrequency) return kMaxFrequency;
+    if (!(frequency >= kMinFrequency)) return kMinFrequency;
+    return frequency;
+}
+
+void PartialVoice::RefreshInstrument(const VoiceParam& voice, int instrument,
+                                     CutoffOffsetTable& table) {
+    for (int k = 0; k < kPartialCount; ++k) {
+        const VCFParam& vcf = voice.Partial(k)->m_vcfParam;
+        table.BuildCutoffRow(instrument, k, vcf.m_offsetFreq, vcf.m_velocityDepth);
+    }
+}
+
+void RefreshInstrument(const VoiceParam& voice, int instrument) {
+    PartialVoice::RefreshInstrument(voice, instrument, DefaultCutoffOffsetTable());
+}
+
+void PartialVoice::DesignBiquads() {
+    const BiquadParam& b1 = m_param->m_biquad1;
+    const BiquadParam& b2 = m_param->m_biquad2;
+    m_biquad1.Design(b1.m_type, b1.m_freq, b1.m_gain, b1.m_q);
+    m_biquad2.Design(b2.m_type, b2.m_freq, b2.m_gain, b2.m_q);
+}
+
+void PartialVoice::SetUp(int instrument, const PartialParam* param) {
+    m_block.assign(kMaxBlockFrames, 0.0);
+    m_param = param;
+    if (!param || !IsSoundingType(param->m_type)) return;
+    if (m_context.m_cutoffTable)
+        m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
+                                                param->m_vcfParam.m_velocityDepth);
+    m_metallic.SetUp(&param->m_metallic);
+    m_pitch.Prepare(param->m_pitchEnv.m_controlPoints, EnvelopePlayer::EmptyList::HoldOne);
+    DesignBiquads();
+    DebugTrace("VeloDepth: %f\n", param->m_vcfParam.m_velocityDepth);
+    m_vcf.Prepare(&param->m_vcfParam);
+    m_oscAmp.Prepare(param->m_oscVcaParam);
+    m_vca.Prepare(param->m_vcaParam.m_envParam);
+}
+
+WavetableOscillator* PartialVoice::Wavetable() {
+    switch (m_oscType) {
+    case OSC_SINE: return &m_sine;
+    case OSC_SAW: return &m_saw;
+    case OSC_TRIANGLE: return &m_triangle;
+    case OSC_SQUARE: return &m_square;
+    default: return nullptr;
+    }
+}
+
+void PartialVoice::Start(int instrument, int velocity) {
+    if (!m_param || m_block.empty() || !IsSoundingType(m_param->m_type)) return;
+    const PartialParam& p = *m_param;
+    m_finished = false;
+    m_oscType = p.m_type;
+    m_noiseIndex = m_oscType == OSC_WN2 ? 1 : 0;
+    m_baseFrequency = 440.0 * std::exp2((static_cast<double>(p.gNoteNo) - 69.0) / 12.0);
+
+    m_pitch.Start();
+    const double e0 = m_pitch.InitialValue();
+    const double e16 = m_pitch.Target();
+    m_pitchValue = e0;
+    m_pitchIncrement = (e16 - e0) / kEnvelopeStep;
+    if (WavetableOscillator* osc = Wavetable())
+        osc->SetUp(m_baseFrequency * e0, p.m_detune, m_baseFrequency * e16);
+
+    m_shaper.Build(p.m_waveShaping.m_controlPoints, m_shaperWidth, m_shaperHeight);
+    DesignBiquads();
+    m_oscAmp.Start();
+    if (m_context.m_cutoffTable)
+        m_vcf.Start(*m_context.m_cutoffTable, instrument, m_index, velocity);
+    else
+        m_vcf.Start(0.0f);
+    m_vca.Start();
+}
+
+void PartialVoice::ReleaseEnvelopes() { m_requests.fetch_or(kReleaseRequest, std::memory_order_release); }
+
+void PartialVoice::Truncate() { m_requests.fetch_or(kTruncateRequest, std::memory_order_release); }
+
+bool PartialVoice::IsHoldingSustain() const {
+    return m_pitch.IsHoldingSustain() || m_oscAmp.m_player.IsHoldingSustain() ||
+           m_vcf.m_envelope.IsHoldingSustain() || m_vca.m_player.IsHoldingSustain();
+}
+
+void PartialVoice::TakeRequests() {
+    // Audio thread.
+    const unsigned requests = m_requests.exchange(0, std::memory_order_acquire);
+    if (requests & kReleaseRequest) {
+        // Each player ignores the request when its list has no sustain point.
+        m_pitch.RequestRelease();
+        m_oscAmp.m_player.RequestRelease();
+        m_vcf.m_envelope.RequestRelease();
+        m_vca.m_player.RequestRelease();
+    }
+    if (requests & kTruncateRequest) m_vca.Truncate();
+}
+
+void PartialVoice::RunOscillator(int frames) {
+    // Audio thread.
+    const PartialParam& p = *m_param;
+    WavetableOscillator* osc = Wavetable();
+    const double* noise =
+        m_context.m_noise && m_oscType >= OSC_WN1 ? m_context.m_noise->Buffer(m_noiseIndex) : nullptr;
+    double* block = m_block.data();
+    for (int i = 0; i < frames; ++i) {
+        if (m_pitch.Step()) {
+            const double target = m_pitch.Target();
+            m_pitchIncrement = (target - m_pitchValue) / kEnvelopeStep;
+            if (osc) osc->SetFrequency(LimitFrequency(m_baseFrequency * target));
+        }
+        double sample = 0.0;
+        if (p.m_mute == 0) {
+            if (osc)
+                sample = osc->Next(p.m_duty);
+            else if (m_oscType == OSC_METALLIC)
+                sample = m_metallic.Next();
+            else if (noise)
+                sample = noise[i];
+        }
+        block[i] = sample;
+        m_pitchValue += m_pitchIncrement;
+        m_pitch.SetCurrentValue(m_pitchValue);
+    }
+}
+
+void PartialVoice::RunFilterBank(int frames) {
+    // Audio thread.
+    const PartialParam& p = *m_param;
+    double* block = m_block.data();
+    if (p.m_filterConnection == FILTER_PARALLEL) {
+        const double level1 = LimitEnvelopeValue(p.m_biquadLevel1);
+        const double level2 = LimitEnvelopeValue(p.m_biquadLevel2);
+        for (int i = 0; i < frames; ++i) {
+            const double x = block[i];
+            const double y1 = m_biquad1.Process(x);
+            const double y2 = m_biquad2.Process(x);
+            block[i] = y2 * level2 + y1 * level1;
+        }
+    } else if (p.m_filterConnection == FILTER_SERIAL) {
+        const bool biquad1 = !p.m_biquad1.m_bThru;
+        const bool shaper = !p.m_waveShaping.m_bThru;
+        const bool biquad2 = !p.m_biquad2.m_bThru;
+        for (int i = 0; i < frames; ++i) {
+            double x = block[i];
+            if (biquad1) x = m_biquad1.Process(x);
+            if (shaper) x = m_shaper.Process(x);
+            if (biquad2) x = m_biquad2.Process(x);
+            block[i] = x;
+        }
+    }
+}
+
+void PartialVoice::Render(int frames) {
+    // Audio thread.
+    if (!m_param || m_block.empty() || !IsSoundingType(m_oscType)) return;
+    const int n = std::clamp(frames, 0, kMaxBlockFrames);
+    TakeRequests();
+    RunOscillator(n);
+    m_oscAmp.Apply(m_block.data(), n, 1.0);
+    RunFilterBank(n);
+    if (!m_param->m_vcfParam.m_bThru) m_vcf.Process(m_block.data(), n);
+    m_vca.Apply(m_block.data(), n, LimitEnvelopeValue(m_param->m_partialLevel));
+    m_finished = m_vca.IsFinished();
+    // Gains and resonances from a file can overflow a filter; such a partial falls silent
+    // rather than poisoning the mix.
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(m_block[i])) m_block[i] = 0.0;
+}

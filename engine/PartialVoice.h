@@ -1,0 +1,121 @@
+// One partial of one sounding note: turns a PartialParam (in the note's private copy of the
+// voice) and a velocity into blocks of samples. Per block: pitch envelope and oscillator, OSC amp
+// stage, filter bank (two biquads and the wave shaper, parallel or serial), resonant filter, VCA
+// stage scaled by the partial level.
+//
+// Threads: construction, SetUp and Start run on the thread that builds the note, before the note
+// is published to the mixer. Render runs on the audio thread only. ReleaseEnvelopes, Truncate and
+// IsHoldingSustain may be called from control threads while the audio thread renders: they only
+// touch atomics, and the audio thread acts on a request at its next sample (cut) or next
+// 16-sample step (release).
+#pragma once
+
+#include "engine/AmpStage.h"
+#include "engine/BiquadFilter.h"
+#include "engine/EnvelopePlayer.h"
+#include "engine/MetallicOscillator.h"
+#include "engine/ResonantFilter.h"
+#include "engine/WaveShaper.h"
+#include "engine/WavetableOscillator.h"
+
+#include <atomic>
+#include <vector>
+
+class CutoffOffsetTable;
+class NoiseGenerator;
+class PartialParam;
+class VoiceParam;
+
+// What a partial uses besides its parameters; owned by the engine, shared by every note.
+struct PartialContext {
+    CutoffOffsetTable* m_cutoffTable = nullptr;  // none: the velocity offset is 0
+    const NoiseGenerator* m_noise = nullptr;     // none: the noise types are silent
+    const ShaperCanvasSize* m_shaperCanvas = nullptr;  // none: 265 x 265
+};
+
+// The program's cutoff offset table and shaper canvas size, without noise buffers.
+PartialContext DefaultPartialContext();
+
+class PartialVoice {
+public:
+    // The largest block Render accepts: the block buffer's capacity, allocated at SetUp.
+    static constexpr int kMaxBlockFrames = 8192;
+    // Frequencies handed to the oscillator every 16 samples are kept within these (Hz).
+    static constexpr double kMinFrequency = 20.0;
+    static constexpr double kMaxFrequency = 20000.0;
+
+    PartialVoice();
+    PartialVoice(int index, const PartialContext& context);
+    PartialVoice(const PartialVoice&) = delete;
+    PartialVoice& operator=(const PartialVoice&) = delete;
+
+    // Note-building thread: allocates and zeroes the block buffer, keeps param (not owned; it
+    // must live as long as this partial and not change), rebuilds this partial's cutoff offset
+    // row, prepares the oscillators, envelopes and filters. An oscillator type outside 1..7
+    // leaves the partial silent and finished.
+    void SetUp(int instrument, const PartialParam* param);
+    // Note-building thread, once after SetUp: starts the partial with the note's velocity.
+    void Start(int instrument, int velocity);
+    // Audio thread: renders frames samples (at most kMaxBlockFrames) into the block buffer.
+    // No allocation, no lock, no transcendental function per sample.
+    void Render(int frames);
+
+    // Any thread: request the release of every envelope that has a sustain point.
+    void ReleaseEnvelopes();
+    // Any thread: request the truncate fade of the VCA stage.
+    void Truncate();
+    // Any thread: whether any of the four envelopes holds at its sustain point.
+    bool IsHoldingSustain() const;
+
+    // Audio thread (or before the note is published).
+    bool IsFinished() const { return m_finished; }
+    const double* Block() const { return m_block.data(); }
+
+    // GUI or note-building thread: rebuilds the cutoff offset rows of the eight partials of an
+    // instrument from their cutoff offsets and velocity depths.
+    static void RefreshInstrument(const VoiceParam& voice, int instrument, CutoffOffsetTable& table);
+
+    // The frequency handed to the oscillator at a step, limited to 20..20000 Hz (NaN gives 20).
+    static double LimitFrequency(double frequency);
+
+    int m_index = 0;
+    const PartialParam* m_param = nullptr;
+    PartialContext m_context;
+    std::vector<double> m_block;
+    bool m_finished = true;
+    int m_oscType = 0;
+    int m_noiseIndex = 0;
+    double m_baseFrequency = 0.0;
+
+    EnvelopePlayer m_pitch;
+    double m_pitchValue = 0.0;
+    double m_pitchIncrement = 0.0;
+
+    WavetableOscillator m_sine{WavetableOscillator::Sine};
+    WavetableOscillator m_saw{WavetableOscillator::Saw};
+    WavetableOscillator m_triangle{WavetableOscillator::Triangle};
+    WavetableOscillator m_square{WavetableOscillator::Square};
+    MetallicOscillator m_metallic;
+
+    AmpStage m_oscAmp;
+    WaveShaper m_shaper;
+    int m_shaperWidth = ShaperCanvasSize::kDefault;
+    int m_shaperHeight = ShaperCanvasSize::kDefault;
+    BiquadFilter m_biquad1;
+    BiquadFilter m_biquad2;
+    ResonantFilter m_vcf;
+    AmpStage m_vca;
+
+    enum Request : unsigned { kReleaseRequest = 1u, kTruncateRequest = 2u };
+    std::atomic<unsigned> m_requests{0};
+
+private:
+    WavetableOscillator* Wavetable();
+    void DesignBiquads();
+    void TakeRequests();
+    void RunOscillator(int frames);
+    void RunFilterBank(int frames);
+};
+
+// The program's table: rebuilds the rows of one instrument of a voice.
+void RefreshInstrument(const VoiceParam& voice, int instrument);
