@@ -64,8 +64,8 @@ struct KnobStyle {
 
 Rgb ShadeKnob(const KnobStyle& style, double value, double x, double y) {
     const double c = style.size / 2.0;
-    const double ringRadius = style.size * 0.43, ringWidth = style.size * 0.075;
-    const double bodyRadius = style.size * 0.33;
+    const double ringRadius = style.size * 0.40, ringWidth = style.size * 0.07;
+    const double bodyRadius = style.size * 0.31;
     const double dx = x - c, dy = c - y, r = std::hypot(dx, dy);
     Rgb colour = kWindow;
 

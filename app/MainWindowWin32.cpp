@@ -1,0 +1,404 @@
+#include "app/MainWindowWin32.h"
+
+#include "app/AppController.h"
+#include "app/GdiPlusBitmapWin32.h"
+#include "resources/resource.h"
+
+#include <commdlg.h>
+#include <windowsx.h>
+
+#include <vector>
+
+namespace {
+
+const COLORREF kWindowColour = RGB(54, 56, 48);
+const wchar_t kPadProperty[] = L"Vandra.Pad";
+
+// The window being created: its procedure picks the object up at the first message.
+MainWindow* g_creating = nullptr;
+
+// ---- Pads ----
+
+struct PadRecord {
+    int m_instrument;
+    int m_controlId;
+    bool m_pressed;
+    COLORREF m_colour;
+    WNDPROC m_prevProc;
+};
+
+PadRecord* PadOf(HWND pad) { return reinterpret_cast<PadRecord*>(GetWindowLongPtrW(pad, GWLP_USERDATA)); }
+
+void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+void PaintPad(HWND pad, const PadRecord& record) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(pad, &ps);
+    RECT r;
+    GetClientRect(pad, &r);
+    HBRUSH brush = CreateSolidBrush(record.m_colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), grey = RGB(128, 128, 128);
+    const int right = r.right - 1, bottom = r.bottom - 1;
+    if (!record.m_pressed) {
+        Line(dc, 0, 0, right, 0, white);
+        Line(dc, 0, 0, 0, bottom, white);
+        Line(dc, 0, bottom, right + 1, bottom, black);
+        Line(dc, right, 0, right, bottom, black);
+        Line(dc, 1, bottom - 1, right, bottom - 1, grey);
+        Line(dc, right - 1, 1, right - 1, bottom - 1, grey);
+    } else {
+        Line(dc, 0, 0, right, 0, black);
+        Line(dc, 0, 0, 0, bottom, black);
+        Line(dc, 1, 1, right - 1, 1, grey);
+        Line(dc, 1, 1, 1, bottom - 1, grey);
+        Line(dc, 0, bottom, right + 1, bottom, white);
+        Line(dc, right, 0, right, bottom, white);
+    }
+    EndPaint(pad, &ps);
+}
+
+LRESULT CALLBACK PadProc(HWND pad, UINT message, WPARAM wParam, LPARAM lParam) {
+    PadRecord* record = PadOf(pad);
+    if (!record) return DefWindowProcW(pad, message, wParam, lParam);
+    WNDPROC previous = record->m_prevProc;
+    switch (message) {
+    case WM_PAINT:
+        PaintPad(pad, *record);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:  // the second click of a quick double click is a click too
+        SetCapture(pad);
+        record->m_pressed = true;
+        InvalidateRect(pad, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP:
+        ReleaseCapture();
+        // Only a press that began on this pad plays it; where the button is released does not
+        // matter.
+        if (record->m_pressed) {
+            record->m_pressed = false;
+            SendMessageW(GetParent(pad), WM_COMMAND, MAKEWPARAM(record->m_controlId, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(pad));
+        }
+        InvalidateRect(pad, nullptr, FALSE);
+        return 0;
+    case WM_DESTROY:
+        SetWindowLongPtrW(pad, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(pad, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        delete record;
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcW(previous, pad, message, wParam, lParam);
+}
+
+// About and the default-note list: OK or Cancel closes them.
+INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void AttachPad(HWND pad, int slot, const InstrumentColumn& column) {
+    auto* record = new PadRecord{slot, column.padId, false,
+                                 RGB(column.colour.r, column.colour.g, column.colour.b), nullptr};
+    SetWindowLongPtrW(pad, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
+    record->m_prevProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(pad, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PadProc)));
+}
+
+// ---- Knob images ----
+
+void KnobImages::Load(HINSTANCE module) {
+    m_level = CGdiPlusBitmapResource::Load(module, IDB_KNOB_LEVEL);
+    m_pan = CGdiPlusBitmapResource::Load(module, IDB_KNOB_PAN);
+    m_master = CGdiPlusBitmapResource::Load(module, IDB_KNOB_MASTER);
+    m_logo = CGdiPlusBitmapResource::Load(module, IDB_LOGO);
+    const CGdiPlusBitmapResource* strips[3] = {m_level.get(), m_pan.get(), m_master.get()};
+    const int defaultFrames[3] = {40, 40, 50};
+    for (size_t kind = 0; kind < 3; ++kind) {
+        KnobImage& row = m_kinds[kind];
+        row.image = strips[kind];
+        // Frames are square and stacked: both sides are the strip's width. A missing strip keeps
+        // the size of the kind table and is never asked anything.
+        int side = strips[kind] ? static_cast<int>(strips[kind]->Width()) : defaultFrames[kind];
+        row.frameWidth = row.frameHeight = side;
+        row.vertical = true;
+    }
+}
+
+void KnobImages::Release() {
+    for (KnobImage& row : m_kinds) row.image = nullptr;
+    m_level.reset();
+    m_pan.reset();
+    m_master.reset();
+    m_logo.reset();
+}
+
+// ---- Main window ----
+
+MainWindow::MainWindow(HINSTANCE instance, AppController& controller, ProcessControl& processes)
+    : m_instance(instance), m_controller(controller), m_launcher(processes, controller.ProgramFolder()) {
+    m_background = CreateSolidBrush(kWindowColour);
+}
+
+MainWindow::~MainWindow() {
+    if (m_window && IsWindow(m_window)) DestroyWindow(m_window);
+    if (m_popupMenu) DestroyMenu(m_popupMenu);
+    DeleteObject(m_background);
+}
+
+bool MainWindow::RegisterWindowClass(HINSTANCE instance, const wchar_t* className) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = &MainWindow::WindowProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VANDRA));
+    wc.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDC_VANDRA);
+    wc.lpszClassName = className;
+    return RegisterClassExW(&wc) != 0;
+}
+
+HWND MainWindow::Create() {
+    g_creating = this;
+    HWND window = CreateDialogParamW(m_instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &MainWindow::DialogProc, 0);
+    g_creating = nullptr;
+    if (!window) m_window = nullptr;
+    return window;
+}
+
+void MainWindow::CreateKnobs(const KnobImages& images) {
+    m_images = &images;
+    for (int k = 0; k < kInstrumentCount; ++k)
+        m_levelKnobs[k] = CreateKnob(m_window, kInstrumentColumns[k].levelKnobId, KnobKind::Level,
+                                     LevelKnobMessage(k), images.m_kinds[0]);
+    m_masterKnob = CreateKnob(m_window, IDC_MASTER_KNOB, KnobKind::Master, kMasterKnobMessage, images.m_kinds[2]);
+    for (int k = 0; k < kInstrumentCount; ++k)
+        m_panKnobs[k] =
+            CreateKnob(m_window, kInstrumentColumns[k].panKnobId, KnobKind::Pan, PanKnobMessage(k), images.m_kinds[1]);
+    SetKnobsFromModel();
+}
+
+void MainWindow::SetKnobsFromModel() {
+    for (int k = 0; k < kInstrumentCount; ++k) {
+        if (m_levelKnobs[k]) m_levelKnobs[k]->SetValue(m_controller.Level(k));
+        if (m_panKnobs[k]) m_panKnobs[k]->SetValue(m_controller.Pan(k));
+    }
+    if (m_masterKnob) m_masterKnob->SetValue(m_controller.Master());
+}
+
+void MainWindow::RefreshPad(int slot) {
+    if (slot < 0 || slot >= kInstrumentCount || !m_window) return;
+    SetDlgItemTextW(m_window, kInstrumentColumns[slot].nameButtonId, m_controller.InstrumentName(slot).c_str());
+}
+
+void MainWindow::RefreshAllPads() {
+    for (int k = 0; k < kInstrumentCount; ++k) RefreshPad(k);
+}
+
+void MainWindow::RefreshNoteNumbers() {
+    for (int k = 0; k < kInstrumentCount; ++k)
+        SetDlgItemTextW(m_window, kInstrumentColumns[k].noteNumberId, NoteNumberText(m_controller.Note(k)).c_str());
+}
+
+void MainWindow::SetKitTitle(const std::wstring& title) { SetWindowTextW(m_window, title.c_str()); }
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self && g_creating) {
+        self = g_creating;
+        self->m_window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefDlgProcW(window, message, wParam, lParam);
+    LRESULT result = self->Handle(message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->m_window = nullptr;
+    }
+    return result;
+}
+
+// The dialog side of the same window. Depending on the system, the initialisation message
+// reaches the window procedure (which handles it there) or only the dialog procedure; every
+// other message is the window procedure's.
+INT_PTR CALLBACK MainWindow::DialogProc(HWND window, UINT message, WPARAM, LPARAM) {
+    if (message != WM_INITDIALOG) return FALSE;
+    if (auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->OnInitDialog();
+    return TRUE;
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (int slot = SlotOfLevelKnobMessage(message); slot >= 0) {
+        m_controller.SetLevelFromKnob(slot, wParam);
+        return 0;
+    }
+    if (int slot = SlotOfPanKnobMessage(message); slot >= 0) {
+        m_controller.SetPanFromKnob(slot, wParam);
+        return 0;
+    }
+    switch (message) {
+    case WM_CREATE:
+        OnCreate();
+        break;
+    case WM_INITDIALOG:
+        OnInitDialog();
+        return TRUE;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return 0;
+    case kMasterKnobMessage:
+        m_controller.SetMasterFromKnob(wParam);
+        return 0;
+    case kStartSequencerMessage:
+        m_launcher.Launch(m_window);
+        return 0;
+    case kReopenEditorMessage:
+        return 0;  // no voice edit dialog in this program yet; nothing to reopen
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(m_window, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, m_background);
+        return 1;
+    }
+    case WM_CTLCOLORDLG:
+        return reinterpret_cast<LRESULT>(m_background);
+    case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(m_background);
+    }
+    case WM_DRAWITEM:
+        if (wParam == IDC_LOGO) {
+            OnDrawLogo(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
+    case WM_RBUTTONUP:
+        ShowPopupMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_CLOSE:
+        // A dialog would turn the close box into IDCANCEL; the main window ends instead.
+        DestroyWindow(m_window);
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    default:
+        break;
+    }
+    return DefDlgProcW(m_window, message, wParam, lParam);
+}
+
+void MainWindow::OnCreate() {
+    SetWindowLongPtrW(m_window, GWL_STYLE, GetWindowLongPtrW(m_window, GWL_STYLE) | WS_MINIMIZEBOX);
+    m_controller.PrepareAtCreation(m_window);
+    m_popupMenu = LoadMenuW(m_instance, MAKEINTRESOURCEW(IDR_POPUP_MENU));
+    PostMessageW(m_window, WM_COMMAND, kLoadDefaultKitCommand, 0);
+}
+
+void MainWindow::OnInitDialog() {
+    for (int k = 0; k < kInstrumentCount; ++k) {
+        const InstrumentColumn& column = kInstrumentColumns[k];
+        if (HWND pad = GetDlgItem(m_window, column.padId)) AttachPad(pad, k, column);
+        SetDlgItemTextW(m_window, column.padId, L"");
+        SetDlgItemTextW(m_window, column.columnNumberId, ColumnNumberText(k).c_str());
+    }
+    RefreshNoteNumbers();
+}
+
+void MainWindow::OnCommand(int id) {
+    if (int slot = SlotOfPad(id); slot >= 0) {
+        m_controller.PlayInstrument(slot);
+        return;
+    }
+    switch (id) {
+    case kLoadDefaultKitCommand:
+        if (m_controller.LoadDefaultKit()) {
+            RefreshAllPads();
+            RefreshNoteNumbers();
+            SetKnobsFromModel();
+        }
+        break;
+    case IDM_LOAD_KIT:
+        OnLoadKit();
+        break;
+    case IDM_SAVE_WAVE:
+        m_controller.SaveWave(m_window);
+        break;
+    case IDM_EXIT:
+        DestroyWindow(m_window);
+        break;
+    case IDM_ABOUT:
+        DialogBoxParamW(m_instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), m_window, &SimpleDialogProc, 0);
+        break;
+    case IDM_SHOW_DEFAULT_NOTES:
+        DialogBoxParamW(m_instance, MAKEINTRESOURCEW(IDD_DEFAULT_NOTES), m_window, &SimpleDialogProc, 0);
+        break;
+    case IDM_SEQUENCER:
+        SendMessageW(m_window, kStartSequencerMessage, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::OnLoadKit() {
+    m_controller.ResetMixerControls();
+    SetKnobsFromModel();
+    std::vector<wchar_t> file(MAX_PATH, L'\0');
+    // Filter pairs, each part ending in a null, the list in an extra one.
+    static const wchar_t kFilter[] = L"Parameters File(*.allprm)\0*.allprm\0すべてのファイル(*.*)\0*.*\0";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = m_window;
+    ofn.lpstrFilter = kFilter;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrDefExt = L"allprm";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (GetOpenFileNameW(&ofn)) m_controller.LoadKit(file.data());
+    RefreshNoteNumbers();
+    m_controller.EnableMixer();
+}
+
+void MainWindow::OnDrawLogo(const DRAWITEMSTRUCT& item) {
+    FillRect(item.hDC, &item.rcItem, m_background);
+    if (m_images && m_images->m_logo) m_images->m_logo->Draw(item.hDC, 0, 0, 220, 37, 0, 0, 220, 37);
+}
+
+void MainWindow::ShowPopupMenu(POINT clientPoint) {
+    HMENU popup = m_popupMenu ? GetSubMenu(m_popupMenu, 0) : nullptr;
+    if (!popup) return;
+    ClientToScreen(m_window, &clientPoint);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, clientPoint.x, clientPoint.y, 0, m_window, nullptr);
+}
+
+void MainWindow::OnDestroy() {
+    // Whatever reads the kit from other threads stops first; the kit goes last.
+    m_controller.BeginShutdown();
+    m_launcher.CloseOnExit();
+    m_controller.ReleaseKit();
+    PostQuitMessage(0);
+}

@@ -1,0 +1,79 @@
+// The main window: a modeless dialog (template 157) of its own window class. Its procedure turns
+// pad clicks, knob messages and menu commands into calls of the AppController and keeps the
+// pads, note numbers, name buttons and knobs in step with the model.
+#pragma once
+
+#include "app/ImageButtonWin32.h"
+#include "app/MainWindowLayout.h"
+#include "app/SequencerLauncher.h"
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+
+class AppController;
+class CGdiPlusBitmapResource;
+
+// The film strips and the logo; loaded once GDI+ runs, deleted before GDI+ shuts down.
+struct KnobImages {
+    std::unique_ptr<CGdiPlusBitmapResource> m_level, m_pan, m_master, m_logo;
+    std::array<KnobImage, 3> m_kinds;  // by KnobKind
+    void Load(HINSTANCE module);
+    void Release();
+};
+
+class MainWindow {
+public:
+    static constexpr const wchar_t* kDefaultClassName = L"ZOVURARAVE";
+
+    MainWindow(HINSTANCE instance, AppController& controller, ProcessControl& processes);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Registers the window class under `className` (string 109). False when that fails.
+    static bool RegisterWindowClass(HINSTANCE instance, const wchar_t* className);
+    // Creates the window from template 157 without showing it; null on failure.
+    HWND Create();
+    // Entry point, after GDI+ is up: the 33 knobs, set from the model.
+    void CreateKnobs(const KnobImages& images);
+
+    HWND Handle() const { return m_window; }
+    ImageButton* LevelKnob(int slot) const { return m_levelKnobs[static_cast<size_t>(slot)]; }
+    ImageButton* PanKnob(int slot) const { return m_panKnobs[static_cast<size_t>(slot)]; }
+    ImageButton* MasterKnob() const { return m_masterKnob; }
+
+    // Kit view: what the file operations and MIDI ask the window to show.
+    void RefreshPad(int slot);
+    void RefreshAllPads();
+    void RefreshNoteNumbers();
+    void SetKnobsFromModel();
+    void SetKitTitle(const std::wstring& title);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCreate();
+    void OnInitDialog();
+    void OnCommand(int id);
+    void OnDestroy();
+    void OnLoadKit();
+    void OnDrawLogo(const DRAWITEMSTRUCT& item);
+    void ShowPopupMenu(POINT clientPoint);
+
+    HINSTANCE m_instance;
+    AppController& m_controller;
+    SequencerLauncher m_launcher;
+    HWND m_window = nullptr;
+    HMENU m_popupMenu = nullptr;
+    HBRUSH m_background = nullptr;
+    const KnobImages* m_images = nullptr;
+    std::array<ImageButton*, kInstrumentCount> m_levelKnobs{};
+    std::array<ImageButton*, kInstrumentCount> m_panKnobs{};
+    ImageButton* m_masterKnob = nullptr;
+};
+
+// The colour pads: a push button with its own painting that plays on button release.
+void AttachPad(HWND pad, int slot, const InstrumentColumn& column);
