@@ -1,4 +1,5 @@
 #include "model/ControlPointList.h"
+#include "model/tests/PointExpectations.h"
 #include "model/tests/Recorders.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,6 @@ std::vector<int> PixelXs(const ControlPointVector& points) {
     std::vector<int> xs;
     for (const auto& p : points) xs.push_back(p->bpPoint.x);
     return xs;
-}
-
-void ExpectSamePoint(const ControlPoint& a, const ControlPoint& b) {
-    EXPECT_EQ(a.Type, b.Type);
-    EXPECT_EQ(a.bFixedX, b.bFixedX);
-    EXPECT_EQ(a.bFixedY, b.bFixedY);
-    EXPECT_EQ(a.m_sample, b.m_sample);
-    EXPECT_EQ(a.m_relSample, b.m_relSample);
-    EXPECT_EQ(a.m_x, b.m_x);
-    EXPECT_EQ(a.m_y, b.m_y);
-    EXPECT_EQ(a.bpPoint, b.bpPoint);
-    EXPECT_EQ(a.Sustain, b.Sustain);
-    EXPECT_EQ(a.AttackArea, b.AttackArea);
-    EXPECT_EQ(a.Release, b.Release);
 }
 
 }  // namespace

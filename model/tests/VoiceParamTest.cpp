@@ -1,5 +1,6 @@
 #include "model/Kit.h"
 #include "model/VoiceParam.h"
+#include "model/tests/PointExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -64,17 +65,8 @@ void FillVoice(VoiceParam& v, int seed) {
 void ExpectSameCurve(const ControlPointList& a, const ControlPointList& b) {
     ASSERT_EQ(a.list.size(), b.list.size());
     for (size_t i = 0; i < a.list.size(); ++i) {
-        const ControlPoint &p = *a.list[i], &q = *b.list[i];
-        EXPECT_NE(&p, &q) << "point " << i << " is shared";
-        EXPECT_EQ(p.m_sample, q.m_sample);
-        EXPECT_EQ(p.m_relSample, q.m_relSample);
-        EXPECT_EQ(p.m_x, q.m_x);
-        EXPECT_EQ(p.m_y, q.m_y);
-        EXPECT_EQ(p.bFixedX, q.bFixedX);
-        EXPECT_EQ(p.bFixedY, q.bFixedY);
-        EXPECT_EQ(p.bpPoint, q.bpPoint);
-        EXPECT_EQ(p.Sustain, q.Sustain);
-        EXPECT_EQ(p.Release, q.Release);
+        EXPECT_NE(a.list[i], b.list[i]) << "point " << i << " is shared";
+        ExpectSamePoint(*a.list[i], *b.list[i]);
     }
 }
 
