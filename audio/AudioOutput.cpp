@@ -2,8 +2,17 @@
 
 #include "model/Diagnostics.h"
 
+#include <cwchar>
+
 void ReportOutputCannotOpen(void* owner) {
     ShowUserMessage(L"Audio Device Cannot Open", L"Sorry", MessageIcon::None, MessageButtons::Ok, owner);
+}
+
+void ReportRateRefused(long requested, long actual, void* owner) {
+    wchar_t text[160];
+    std::swprintf(text, sizeof text / sizeof text[0],
+                  L"SamplingRateを%ldHzに設定することができませんでした。\r\n%ldHzで動作します。", requested, actual);
+    ShowUserMessage(text, L"AudioDeviceのErrorです", MessageIcon::None, MessageButtons::Ok, owner);
 }
 
 OutputBackend* AudioOutput::BackendFor(int mode) const {

@@ -58,3 +58,5 @@ private:
 
 // The message every path shows when its device cannot be opened or a late thread blocks it.
 void ReportOutputCannotOpen(void* owner);
+// The device took another rate than the one asked for; the program runs on at the device's.
+void ReportRateRefused(long requested, long actual, void* owner);

@@ -8,7 +8,6 @@
 #include <dsound.h>
 
 #include <cstring>
-#include <cwchar>
 
 struct DirectSoundOutput::Session {
     IDirectSound* m_device = nullptr;
@@ -230,11 +229,7 @@ bool DirectSoundOutput::Open(void* owner) {
     DWORD written = 0;
     if (SUCCEEDED(primary->GetFormat(&actual, sizeof actual, &written)) &&
         actual.nSamplesPerSec != wanted.nSamplesPerSec) {
-        wchar_t text[160];
-        std::swprintf(text, sizeof text / sizeof text[0],
-                      L"SamplingRateを%ldHzに設定することができませんでした。\r\n%ldHzで動作します。",
-                      static_cast<long>(wanted.nSamplesPerSec), static_cast<long>(actual.nSamplesPerSec));
-        ShowUserMessage(text, L"AudioDeviceのErrorです", MessageIcon::None, MessageButtons::Ok, owner);
+        ReportRateRefused(static_cast<long>(wanted.nSamplesPerSec), static_cast<long>(actual.nSamplesPerSec), owner);
         m_settings.m_samplingRate = static_cast<int>(actual.nSamplesPerSec);
     }
     primary->Release();

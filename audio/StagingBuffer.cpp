@@ -26,11 +26,6 @@ void StagingBuffer::Release() {
     m_blockFrames = 0;
 }
 
-void StagingBuffer::Abandon() {
-    m_storage.release();
-    Release();
-}
-
 // Audio thread.
 void StagingBuffer::RenderBlock() {
     const std::size_t blockBytes = static_cast<std::size_t>(m_blockFrames) * kBytesPerFrame;

@@ -27,9 +27,6 @@ public:
     bool Allocate(int blockFrames, std::size_t storageBytes);
     // GUI thread, only after the audio thread has ended.
     void Release();
-    // GUI thread, when an audio thread outlived every bound and may still read the storage:
-    // the storage is left to it (never freed) and this buffer holds nothing.
-    void Abandon();
     // Audio thread. Forgets what is left over, e.g. after the device lost its buffer.
     void Discard() { m_leftover = 0; }
 

@@ -150,3 +150,19 @@ TEST(OutputSettingsLimits, RequestedRateAndStreamFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioOutputMessages, RefusedRateNamesBothRates) {
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    int owner = 0;
+    ReportRateRefused(44100, 48000, &owner);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              L"SamplingRateを44100Hzに設定することができませんでした。\r\n48000Hzで動作します。");
+    EXPECT_EQ(messages.shown[0].caption, L"AudioDeviceのErrorです");
+    EXPECT_EQ(messages.shown[0].owner, &owner);
+}
+
+}  // namespace
