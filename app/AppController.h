@@ -32,6 +32,9 @@ public:
     virtual bool FileExists(const std::wstring& path) = 0;
     virtual bool LoadKitFile(const std::wstring& path) = 0;
     virtual void SaveWave(void* owner) = 0;
+    // The "Note Off Enable" setting, kept in the settings file.
+    virtual bool NoteOffEnabled() const = 0;
+    virtual void SetNoteOffEnabled(bool enabled) = 0;
 };
 
 class AppController {
@@ -68,6 +71,9 @@ public:
     bool LoadKit(const std::wstring& path);
     void EnableMixer();
     void SaveWave(void* owner);
+    // The right-click menu: "Disable Note Off" and "Enable Note Off (truncate)".
+    bool NoteOffEnabled() const { return m_services.NoteOffEnabled(); }
+    void SetNoteOffEnabled(bool enabled) { m_services.SetNoteOffEnabled(enabled); }
 
     double Level(int slot) const;
     double Pan(int slot) const;

@@ -359,6 +359,10 @@ void MainWindow::OnCommand(int id) {
     case IDM_SEQUENCER:
         SendMessageW(m_window, kStartSequencerMessage, 0, 0);
         break;
+    case IDM_DISABLE_NOTE_OFF:
+    case IDM_ENABLE_NOTE_OFF:
+        m_controller.SetNoteOffEnabled(id == IDM_ENABLE_NOTE_OFF);
+        break;
     default:
         break;
     }
@@ -391,6 +395,9 @@ void MainWindow::OnDrawLogo(const DRAWITEMSTRUCT& item) {
 void MainWindow::ShowPopupMenu(POINT clientPoint) {
     HMENU popup = m_popupMenu ? GetSubMenu(m_popupMenu, 0) : nullptr;
     if (!popup) return;
+    const bool noteOff = m_controller.NoteOffEnabled();
+    CheckMenuItem(popup, IDM_DISABLE_NOTE_OFF, MF_BYCOMMAND | (noteOff ? MF_UNCHECKED : MF_CHECKED));
+    CheckMenuItem(popup, IDM_ENABLE_NOTE_OFF, MF_BYCOMMAND | (noteOff ? MF_CHECKED : MF_UNCHECKED));
     ClientToScreen(m_window, &clientPoint);
     TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, clientPoint.x, clientPoint.y, 0, m_window, nullptr);
 }

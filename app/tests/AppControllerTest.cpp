@@ -49,6 +49,9 @@ public:
         return true;
     }
     void SaveWave(void*) override { calls.push_back("SaveWave"); }
+    bool NoteOffEnabled() const override { return noteOff; }
+    void SetNoteOffEnabled(bool enabled) override { noteOff = enabled; }
+    bool noteOff = false;
 };
 
 class AppControllerTest : public ::testing::Test {
