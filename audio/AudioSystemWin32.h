@@ -1,6 +1,6 @@
 // The program's audio side in one place: the settings with their file, the staging buffer, the
-// output paths and start/stop output over them. Tests build their own; the program uses the
-// default instance through the free functions below.
+// output paths and start/stop output over them. Tests build their own; the program keeps one
+// that it never destroys.
 #pragma once
 
 #include "audio/AudioOutput.h"
