@@ -226,6 +226,21 @@ TEST(PartialVoiceTest, ReleaseRequestPlaysTheReleaseFromTheSustainPoint) {
     EXPECT_TRUE(voice->IsFinished());
 }
 
+TEST(PartialVoiceTest, ReleasedCutoffEnvelopeScalesFromWhereItWas) {
+    Rig rig;
+    PartialParam p = Plain(OSC_SAW);
+    p.m_vcfParam.m_bThru = false;
+    EnvParam& cutoff = p.m_vcfParam.m_VCFFcEnv;
+    cutoff.m_controlPoints.list[0]->m_y = 0.2;
+    AddPoint(cutoff, 0.001, 2.0, true);
+    AddPoint(cutoff, 0.1, 1.0);
+    auto voice = Started(rig, p);
+    Render(rig, *voice, 44032 + 64);  // the held value has fallen to about half of 2.0
+    voice->ReleaseEnvelopes();
+    Render(rig, *voice, 32);
+    EXPECT_NEAR(voice->m_vcf.m_envelope.m_releaseScale, 0.5, 0.01);
+}
+
 TEST(PartialVoiceTest, ReleaseLeavesEnvelopesWithoutSustainPointAlone) {
     Rig rig;
     PartialParam p = Plain(OSC_SINE);
