@@ -30,8 +30,7 @@ bool AppController::LoadDefaultKit() {
     m_defaultKitLoaded = true;
     m_services.InitDefaultKit(m_kit);
     m_services.EnableMixer();
-    const std::wstring path = m_programFolder + kDefaultKitFile;
-    if (!m_programFolder.empty() && m_services.FileExists(path)) m_services.LoadKitFile(path);
+    if (!m_programFolder.empty()) m_services.LoadStartupKit(m_programFolder);
     m_ready.store(true, std::memory_order_release);
     return true;
 }

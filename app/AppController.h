@@ -29,7 +29,8 @@ public:
     virtual double InstrumentPan(int slot) const = 0;
     virtual double MasterLevel() const = 0;
     virtual void InitDefaultKit(Kit& kit) = 0;
-    virtual bool FileExists(const std::wstring& path) = 0;
+    // "default.allprm" in the program's folder, when it exists.
+    virtual bool LoadStartupKit(const std::wstring& programFolder) = 0;
     virtual bool LoadKitFile(const std::wstring& path) = 0;
     virtual void SaveWave(void* owner) = 0;
     // The "Note Off Enable" setting, kept in the settings file.
@@ -40,7 +41,6 @@ public:
 class AppController {
 public:
     static constexpr int kPadVelocity = 127;
-    static constexpr const wchar_t* kDefaultKitFile = L"default.allprm";
 
     // programFolder ends with its separator.
     AppController(Kit& kit, WaveCapture& capture, ShellServices& services, std::wstring programFolder);

@@ -18,7 +18,6 @@ public:
     std::vector<std::pair<int, int>> notes;
     std::array<double, 16> levels{}, pans{};
     double master = 0.25;
-    bool defaultKitExists = true;
     WaveCapture* capture = nullptr;
     bool captureWasClearAtNoteOn = false;
 
@@ -42,7 +41,11 @@ public:
     double InstrumentPan(int slot) const override { return pans[static_cast<size_t>(slot)]; }
     double MasterLevel() const override { return master; }
     void InitDefaultKit(Kit&) override { calls.push_back("InitDefaultKit"); }
-    bool FileExists(const std::wstring&) override { return defaultKitExists; }
+    bool LoadStartupKit(const std::wstring& folder) override {
+        calls.push_back("LoadStartupKit");
+        loadedKits.push_back(folder);
+        return true;
+    }
     bool LoadKitFile(const std::wstring& path) override {
         calls.push_back("LoadKitFile");
         loadedKits.push_back(path);
@@ -84,18 +87,18 @@ TEST_F(AppControllerTest, DefaultKitLoadsOnceThenTheProgramIsReady) {
     EXPECT_FALSE(controller.IsReady());
     EXPECT_TRUE(controller.LoadDefaultKit());
     EXPECT_FALSE(controller.LoadDefaultKit());  // a second 32780 from any sender
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"InitDefaultKit", "EnableMixer", "LoadKitFile"}));
-    EXPECT_EQ(services.loadedKits, std::vector<std::wstring>{L"C:\\Vandra\\default.allprm"});
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"InitDefaultKit", "EnableMixer", "LoadStartupKit"}));
+    EXPECT_EQ(services.loadedKits, std::vector<std::wstring>{L"C:\\Vandra\\"});
     EXPECT_TRUE(controller.IsReady());
     controller.BeginShutdown();
     EXPECT_FALSE(controller.IsReady());
 }
 
-TEST_F(AppControllerTest, WithoutDefaultKitFileTheBuiltInKitStays) {
-    services.defaultKitExists = false;
-    EXPECT_TRUE(controller.LoadDefaultKit());
-    EXPECT_TRUE(services.loadedKits.empty());
-    EXPECT_TRUE(controller.IsReady());
+TEST_F(AppControllerTest, WithoutAProgramFolderOnlyTheBuiltInKitIsSetUp) {
+    AppController unplaced(kit, capture, services, L"");
+    EXPECT_TRUE(unplaced.LoadDefaultKit());
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"InitDefaultKit", "EnableMixer"}));
+    EXPECT_TRUE(unplaced.IsReady());
 }
 
 TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
