@@ -223,6 +223,12 @@ void MainWindow::RefreshNoteNumbers() {
 
 void MainWindow::SetKitTitle(const std::wstring& title) { SetWindowTextW(m_window, title.c_str()); }
 
+void MainWindow::ShowInstrumentControls(int slot, double level, double pan) {
+    if (slot < 0 || slot >= kInstrumentCount) return;
+    if (m_levelKnobs[slot]) m_levelKnobs[slot]->SetValue(level);
+    if (m_panKnobs[slot]) m_panKnobs[slot]->SetValue(pan);
+}
+
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self && g_creating) {

@@ -50,6 +50,7 @@ public:
     void RefreshNoteNumbers();
     void SetKnobsFromModel();
     void SetKitTitle(const std::wstring& title);
+    void ShowInstrumentControls(int slot, double level, double pan);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
