@@ -1,0 +1,42 @@
+// One sounding note: a private copy of the instrument's voice taken at note-on and the eight
+// partial voices built from it. Built completely on the note-on thread, then owned by the mixer's
+// list of sounding notes; only the audio thread renders it.
+#pragma once
+
+#include "engine/NoteMix.h"
+#include "engine/PartialVoice.h"
+#include "model/VoiceParam.h"
+
+#include <array>
+#include <atomic>
+
+class NoteInstance {
+public:
+    NoteInstance(int instrument, const PartialContext& context);
+    NoteInstance(const NoteInstance&) = delete;
+    NoteInstance& operator=(const NoteInstance&) = delete;
+
+    // Note-on thread, after m_voice holds the copy and the instrument level and pan are set:
+    // sets up and starts the eight partials (velocity 0..127).
+    void Start(int velocity);
+
+    // Audio thread: renders the partials for frames samples (at most the partials' capacity),
+    // combines them into mono (scratch, frames long) and adds the panned result to left and right.
+    void Render(int frames, double masterLevel, double* scratch, double* left, double* right);
+
+    // Control threads, under the engine lock: note-off releases the envelopes when any envelope
+    // holds at its sustain point and cuts the note otherwise; Cut starts the truncate fade.
+    void NoteOff();
+    void Cut();
+
+    int m_instrument;
+    double m_instrumentLevel = 1.0;
+    double m_instrumentPan = 0.5;
+    VoiceParam m_voice;
+    std::array<PartialVoice, kPartialCount> m_partials;
+    bool m_finished = false;         // audio thread only
+    std::atomic<unsigned> m_age{0};  // blocks rendered; read by note-off on another thread
+    double m_velocityGain = 0.0;
+    StereoGain m_panGain;            // from the voice pan and the instrument pan at note-on
+    NoteInstance* m_nextRetired = nullptr;  // link in the mixer's list of notes to destroy
+};

@@ -1,0 +1,83 @@
+#include "engine/KitMixer.h"
+#include "engine/WaveCapture.h"
+#include "model/DefaultKit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Two control threads play, release and stop notes while a third renders and a fourth edits the
+// kit under its lock, for a few seconds. Run under ThreadSanitizer as well.
+TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
+    Kit kit;
+    initDefaultKit(kit);
+    WaveCapture capture;
+    ASSERT_TRUE(capture.Create());
+    capture.Arm(true);
+    KitMixer mixer{DefaultPartialContext(), &capture};
+    mixer.AttachKit(&kit);
+    mixer.Enable();
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::atomic<long> noteOns{0};
+    auto player = [&](int firstSlot) {
+        for (unsigned i = 0; !stop.load(); ++i) {
+            const int slot = (firstSlot + int(i)) % kSlotCount;
+            if (mixer.ActiveNoteCount() < 8) {
+                mixer.NoteOn(slot, int(i % 128));
+                noteOns.fetch_add(1);
+            }
+            if (i % 3 == 0) mixer.NoteOff(slot);
+            if (i % 50 == 0) mixer.StopAllNotes();
+            if (i % 7 == 0) capture.Clear();
+            mixer.SetInstrumentPan(slot, (i % 11) / 10.0);
+            std::this_thread::yield();
+        }
+    };
+    auto renderer = [&] {
+        std::vector<std::int16_t> out(2 * 1024);
+        const int sizes[] = {128, 64, 441, 1024, 1};
+        for (unsigned i = 0; !stop.load(); ++i) {
+            mixer.Render(out.data(), sizes[i % 5]);
+            blocks.fetch_add(1);
+        }
+    };
+    auto editor = [&] {
+        for (unsigned i = 0; !stop.load(); ++i) {
+            std::this_thread::yield();
+            std::lock_guard<KitLock> hold(kit.m_lock);
+            VoiceParam& voice = *kit.Voice(int(i % kSlotCount));
+            voice.m_name = (i % 2) ? L"バスドラム" : L"a much longer name than any short-string buffer holds";
+            ControlPointList& vca = voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints;
+            ControlPointPtr added = vca.AddPoint(0.5, 0.25, 0, 0);
+            vca.DeletePoint(added);
+            voice.m_voicePan = (i % 3) / 2.0;
+        }
+    };
+
+    std::vector<std::thread> threads;
+    threads.emplace_back(player, 0);
+    threads.emplace_back(player, 5);
+    threads.emplace_back(renderer);
+    threads.emplace_back(editor);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    stop.store(true);
+    for (auto& t : threads) t.join();
+
+    EXPECT_GT(blocks.load(), 50);
+    EXPECT_GT(noteOns.load(), 20);
+    // Every note is cut and dropped within the fade, whatever state the threads left it in.
+    mixer.StopAllNotes();
+    std::vector<std::int16_t> out(2 * 128);
+    for (int b = 0; b < 40 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 128);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+}
+
+}  // namespace
