@@ -1,0 +1,30 @@
+// The kit file (*.allprm): one text line per instrument, "slot,file,note,level,pan".
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct KitLine {
+    int slotNumber = 0;                  // as written: 1..16 names a slot
+    std::wstring fileName;               // relative to the kit file's folder, exactly as written
+    std::optional<int> note;             // none: the slot's default note
+    int level = 127;                     // 0..127
+    int pan = 64;                        // 0..127
+};
+
+enum class KitLineKind { Instrument, Blank, Unreadable };
+
+// Parses one line (without its line end). Numbers are read like the standard string-to-integer
+// conversion (leading white space and a sign allowed, text after the digits ignored) but never
+// throw: a slot field without digits or beyond the 32-bit range, or a line with only one field,
+// is Unreadable; a note, level or pan that does not read takes its default. Level and pan are
+// limited to 0..127 (the mixer's range); the note is kept as written. Fields after the fifth
+// are ignored.
+KitLineKind ParseKitLine(const std::wstring& line, KitLine& parsed);
+
+// "slot,file,note,level,pan" for slot 0..15, with the mixer values converted as the file keeps
+// them: trunc(level × 127) and trunc(pan × 128) limited to 127.
+std::wstring FormatKitLine(int slot, const std::wstring& fileName, int note, double level, double pan);
+
+double LevelFromKitValue(int value);  // value ÷ 127
+double PanFromKitValue(int value);    // ÷ 127 above 64, else ÷ 128: 64 is exactly the centre

@@ -1,0 +1,341 @@
+#include "model/KitFiles.h"
+
+#include "model/Diagnostics.h"
+#include "model/FileSystem.h"
+#include "model/InstrumentArchive.h"
+#include "model/ParameterDrum.h"
+#include "model/TextEncoding.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const wchar_t* const kCaption = L"Message Box";
+
+void ShowFileError(const std::wstring& text) { ShowUserMessage(text, kCaption, MessageIcon::Error); }
+
+// A file written beside its target ("<target>.tmp") that takes the target's place only when
+// Commit succeeds; otherwise it is removed and the old file stays as it was.
+class PendingFile {
+public:
+    PendingFile(const std::wstring& target, std::ios::openmode mode)
+        : m_target(target), m_temporary(target + L".tmp"), m_stream(PathFromWide(m_temporary), mode) {}
+    ~PendingFile() {
+        if (!m_committed) {
+            if (m_stream.is_open()) m_stream.close();
+            RemoveFileQuietly(m_temporary);
+        }
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool IsOpen() const { return m_stream.is_open(); }
+    std::ofstream& Stream() { return m_stream; }
+    bool Commit() {
+        m_stream.close();
+        if (m_stream.fail() || !ReplaceFileWith(m_temporary, m_target)) return false;
+        m_committed = true;
+        return true;
+    }
+
+private:
+    std::wstring m_target;
+    std::wstring m_temporary;
+    std::ofstream m_stream;
+    bool m_committed = false;
+};
+
+bool HasParameterFileExtension(const std::wstring& path) {
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos) return false;
+    std::wstring extension = path.substr(dot);
+    for (wchar_t& c : extension)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    return extension == L".PRM";
+}
+
+// The folder part of a path including its last separator ("\" or "/"); empty for a bare name,
+// which then stays relative to the current folder like the kit file itself.
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// Splits the kit file into lines and decodes them: code page 932 as the program writes it, or
+// UTF-8 when the file starts with a UTF-8 byte-order mark. A line that does not decode is empty
+// in `lines` and flagged in `undecodable`.
+void DecodeKitLines(std::string bytes, std::vector<std::wstring>& lines, std::vector<bool>& undecodable) {
+    const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (utf8) bytes.erase(0, 3);
+    std::istringstream in(bytes);
+    std::string raw;
+    while (std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::wstring line;
+        const bool ok = utf8 ? DecodeUtf8(raw, line) : DecodeCodePage932(raw, line);
+        if (!line.empty() && line.front() == L'\uFEFF') line.erase(0, 1);
+        lines.push_back(ok ? line : std::wstring());
+        undecodable.push_back(!ok);
+    }
+}
+
+std::wstring LowerCase(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
+}
+
+bool IsDeviceName(const std::wstring& stem) {
+    std::wstring base = stem.substr(0, stem.find(L'.'));
+    for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+    for (const wchar_t* name : kNames)
+        if (base == name) return true;
+    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           base[3] >= L'1' && base[3] <= L'9';
+}
+
+KitFiles* g_files = nullptr;
+
+}  // namespace
+
+std::wstring InstrumentFileStem(const std::wstring& name, int slot) {
+    std::wstring stem;
+    for (wchar_t c : name) {
+        const bool unsafe = c < 0x20 || c == 0x7F || std::wstring(L"\\/:*?\"<>|,").find(c) != std::wstring::npos;
+        stem += unsafe ? L'_' : c;
+    }
+    while (!stem.empty() && (stem.back() == L'.' || stem.back() == L' ')) stem.pop_back();
+    if (stem.empty()) return L"Inst" + std::to_wstring(slot + 1);
+    if (IsDeviceName(stem)) stem.insert(0, L"_");
+    return stem;
+}
+
+std::wstring KitWindowTitle(const std::wstring& path) {
+    size_t separator = path.rfind(L'\\');
+    if (separator == std::wstring::npos) separator = path.rfind(L'/');
+    return L"ZovUraravE : " + (separator == std::wstring::npos ? path : path.substr(separator + 1));
+}
+
+KitFiles::KitFiles(Kit& kit, KitView& view, InstrumentControls& controls)
+    : m_kit(kit), m_view(view), m_controls(controls) {}
+
+bool KitFiles::TakeInstrument(int slot, const VoiceParam& loaded) {
+    auto voice = std::make_unique<VoiceParam>();
+    copyVoice(*voice, loaded);
+    ClearHistories(*voice);
+    if (!m_kit.ReplaceVoice(slot, std::move(voice))) return false;
+    m_controls.RefreshInstrument(slot);
+    m_view.RefreshPad(slot);
+    return true;
+}
+
+bool KitFiles::loadParameterFile(int slot, const std::wstring& path) {
+    std::ifstream in(PathFromWide(path), std::ios::binary);
+    if (!in.is_open()) {
+        ShowFileError(L"File Not Existance: " + path);
+        return false;
+    }
+    if (!HasParameterFileExtension(path)) {
+        ShowFileError(L"File Name Error!!");
+        return false;
+    }
+    ParameterDrum drum;
+    std::string error;
+    if (!ReadParameterArchive(in, drum, error)) {
+        DebugTrace("%s: %s\n", NarrowForTrace(path).c_str(), error.c_str());
+        ShowFileError(L"File Read Error!!");
+        return false;
+    }
+    std::unique_ptr<ParameterDrum, void (*)(ParameterDrum*)> release(&drum, [](ParameterDrum* d) { ReleaseLoadedObjects(*d); });
+    const std::vector<VoiceParam*> none;
+    const std::vector<VoiceParam*>& voices = drum.VoiceParam ? *drum.VoiceParam : none;
+    const bool anyMissing = std::find(voices.begin(), voices.end(), nullptr) != voices.end();
+    const bool wholeKit = drum.type == L"ALL";
+    const bool metallic = drum.type == L"METALLIC";
+    // A whole kit must hold all sixteen voices, an instrument file its voice and a real slot;
+    // anything less is refused before the kit is touched.
+    const bool usable = wholeKit ? voices.size() == static_cast<size_t>(kSlotCount) && !anyMissing
+                        : metallic ? true
+                                   : !voices.empty() && voices.front() && slot >= 0 && slot < kSlotCount;
+    if (!usable) {
+        DebugTrace("%s: no usable voice for slot %d\n", NarrowForTrace(path).c_str(), slot);
+        ShowFileError(L"File Read Error!!");
+        return false;
+    }
+    if (wholeKit || metallic) {
+        if (wholeKit) {
+            m_view.VoicesReplacing(-1);
+            for (int i = 0; i < kSlotCount; ++i) TakeInstrument(i, *voices[static_cast<size_t>(i)]);
+        }
+        {
+            std::lock_guard<KitLock> hold(m_kit.m_lock);
+            m_kit.ManualOffsetNote = drum.ManualOffsetNote;
+            m_kit.m_noiseGenerator = std::make_unique<NoiseGeneratorParam>();
+        }
+        if (wholeKit) m_view.VoicesReplaced(-1);
+    } else {
+        m_view.VoicesReplacing(slot);
+        TakeInstrument(slot, *voices.front());
+        m_view.VoicesReplaced(slot);
+    }
+    m_view.SetTitle(KitWindowTitle(path));
+    return true;
+}
+
+bool KitFiles::saveInstrumentFile(int slot, const std::wstring& path) {
+    VoiceParam copy;
+    if (!m_kit.CopyVoice(slot, copy)) return false;
+    std::vector<VoiceParam*> voices{&copy};
+    ParameterDrum drum;
+    drum.type = InstrumentCode[static_cast<size_t>(slot)];
+    drum.ManualOffsetNote = false;
+    drum.VoiceParam = &voices;
+    PendingFile file(path, std::ios::out | std::ios::trunc);
+    if (!file.IsOpen() || !WriteParameterArchive(file.Stream(), drum) || !file.Commit()) {
+        ShowFileError(L"File Write Error!!");
+        return false;
+    }
+    // Writing raised the cutoff offsets below 10 Hz of the copy; the kit's voice follows.
+    std::lock_guard<KitLock> hold(m_kit.m_lock);
+    if (VoiceParam* voice = m_kit.Voice(slot)) {
+        for (int k = 0; k < kPartialCount; ++k)
+            voice->Partial(k)->m_vcfParam.m_offsetFreq = copy.Partial(k)->m_vcfParam.m_offsetFreq;
+    }
+    return true;
+}
+
+void KitFiles::ApplyKitLine(int slot, const KitLine& line) {
+    const auto index = static_cast<size_t>(slot);
+    m_kit.NoteMap[index].store(line.note.value_or(DefaultNoteMap[index]), std::memory_order_relaxed);
+    const double level = LevelFromKitValue(line.level);
+    const double pan = PanFromKitValue(line.pan);
+    m_controls.SetInstrumentLevel(slot, level);
+    m_controls.SetInstrumentPan(slot, pan);
+    m_view.ShowInstrumentControls(slot, level, pan);
+}
+
+bool KitFiles::loadKitFile(const std::wstring& path) {
+    std::ifstream in(PathFromWide(path), std::ios::binary);
+    if (!in.is_open()) {
+        ShowFileError(L"File Open Error!!");
+        return false;
+    }
+    m_view.CloseVoiceEditor();
+    m_kit.ResetNoteMap();
+    const std::wstring folder = FolderOf(path);
+    std::vector<std::wstring> lines;
+    std::vector<bool> undecodable;
+    DecodeKitLines(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), lines,
+                   undecodable);
+    in.close();
+    std::vector<KitLine> instruments;
+    std::vector<size_t> unreadable;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        KitLine line;
+        const KitLineKind kind = undecodable[i] ? KitLineKind::Unreadable : ParseKitLine(lines[i], line);
+        if (kind == KitLineKind::Unreadable) unreadable.push_back(i + 1);
+        if (kind != KitLineKind::Instrument) continue;
+        if (line.slotNumber >= 1 && line.slotNumber <= kSlotCount) ApplyKitLine(line.slotNumber - 1, line);
+        instruments.push_back(line);
+    }
+    m_view.ShowNoteNumbers();
+    for (size_t number : unreadable) ShowFileError(L"Read Error : Line " + std::to_wstring(number));
+    if (instruments.empty()) {
+        ShowFileError(L"Read Error : No Inst.");
+        return true;
+    }
+    for (const KitLine& line : instruments) {
+        if (line.slotNumber > kSlotCount) {
+            ShowFileError(L"Read Error : Inst.No. Over16");
+        } else if (line.slotNumber < 1) {
+            ShowFileError(L"Read Error : Inst.No. Under1");
+        } else if (!loadParameterFile(line.slotNumber - 1, folder + line.fileName)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KitFiles::saveKitFile(const KitSaveRequest& request) {
+    if (request.path.empty()) {
+        ShowUserMessage(L"Error : No filename!!", kCaption, MessageIcon::Error);
+        return false;
+    }
+    // Every name is checked before anything is written: two slots must not share one file, and
+    // the kit file's encoding must be able to hold each file name.
+    std::array<std::wstring, kSlotCount> stems;
+    std::wstring text;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const auto index = static_cast<size_t>(slot);
+        if (!request.checked[index]) continue;
+        stems[index] = InstrumentFileStem(request.names[index], slot);
+        for (int earlier = 0; earlier < slot; ++earlier) {
+            const auto e = static_cast<size_t>(earlier);
+            if (request.checked[e] && LowerCase(stems[e]) == LowerCase(stems[index])) {
+                ShowFileError(L"Error : Same file name Inst. " + std::to_wstring(earlier + 1) + L" / Inst. " +
+                              std::to_wstring(slot + 1));
+                return false;
+            }
+        }
+        std::string encoded;
+        if (!EncodeCodePage932(stems[index], encoded)) {
+            ShowFileError(L"Error : Inst. " + std::to_wstring(slot + 1) + L" name cannot be written to a kit file");
+            return false;
+        }
+        text += FormatKitLine(slot, stems[index] + L".prm", m_kit.NoteMap[index].load(std::memory_order_relaxed),
+                              m_controls.InstrumentLevel(slot), m_controls.InstrumentPan(slot)) +
+                L"\n";
+    }
+    std::string bytes;
+    EncodeCodePage932(text, bytes);
+    // Text mode: each line ends with the platform's line end.
+    PendingFile kitFile(request.path, std::ios::out | std::ios::trunc);
+    if (!kitFile.IsOpen()) {
+        ShowFileError(L"File Open Error!!");
+        return false;
+    }
+    kitFile.Stream() << bytes;
+    const std::wstring folder = FolderOf(request.path);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const auto index = static_cast<size_t>(slot);
+        if (!request.checked[index]) continue;
+        {
+            std::lock_guard<KitLock> hold(m_kit.m_lock);
+            if (VoiceParam* voice = m_kit.Voice(slot)) voice->m_name = request.names[index];
+        }
+        m_view.RefreshPad(slot);
+        if (!saveInstrumentFile(slot, folder + stems[index] + L".prm")) return false;
+    }
+    if (!kitFile.Commit()) {
+        ShowFileError(L"File Write Error!!");
+        return false;
+    }
+    return true;
+}
+
+bool KitFiles::loadStartupKit() { return loadStartupKit(ProgramFolder()); }
+
+bool KitFiles::loadStartupKit(const std::wstring& programFolder) {
+    const std::wstring path = programFolder + L"default.allprm";
+    if (programFolder.empty() || !FileExists(path)) return false;
+    return loadKitFile(path);
+}
+
+KitFiles* SetKitFiles(KitFiles* files) {
+    KitFiles* previous = g_files;
+    g_files = files;
+    return previous;
+}
+
+bool loadParameterFile(int slot, const std::wstring& path) { return g_files && g_files->loadParameterFile(slot, path); }
+
+bool saveInstrumentFile(int slot, const std::wstring& path) { return g_files && g_files->saveInstrumentFile(slot, path); }
+
+bool loadKitFile(const std::wstring& path) { return g_files && g_files->loadKitFile(path); }

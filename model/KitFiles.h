@@ -1,0 +1,96 @@
+// Moving sounds between the kit and its files: an instrument file into a slot, a slot into an
+// instrument file, a kit file into the kit, the kit into a kit file with its instrument files,
+// and the start-up kit "default.allprm" beside the program.
+//
+// Threads: GUI thread only. The kit lock is held only while voices are replaced or copied,
+// never while a file is read or written or a message is shown.
+#pragma once
+
+#include "model/Kit.h"
+#include "model/KitFileFormat.h"
+
+#include <array>
+#include <string>
+
+// What the main window shows of the kit; the file operations keep it current. Every operation
+// has a default that does nothing, for programs without a window.
+class KitView {
+public:
+    virtual ~KitView() = default;
+    // The pad of the slot shows the voice's m_name.
+    virtual void RefreshPad(int slot) {}
+    virtual void SetTitle(const std::wstring& title) {}
+    // The slot's level and pan knobs show these values (0..1).
+    virtual void ShowInstrumentControls(int slot, double level, double pan) {}
+    // The note labels under the pads show the kit's NoteMap.
+    virtual void ShowNoteNumbers() {}
+    virtual void CloseVoiceEditor() {}
+    // Around replacing the voice of a slot (-1: every slot): windows that point into the old
+    // voice let go of it before, and may show the new one after.
+    virtual void VoicesReplacing(int slot) {}
+    virtual void VoicesReplaced(int slot) {}
+};
+
+// The engine's side of an instrument: its cutoff table rows and its mixer values.
+class InstrumentControls {
+public:
+    virtual ~InstrumentControls() = default;
+    virtual void RefreshInstrument(int slot) {}
+    virtual void SetInstrumentLevel(int slot, double level) {}
+    virtual void SetInstrumentPan(int slot, double pan) {}
+    virtual double InstrumentLevel(int slot) const { return 1.0; }
+    virtual double InstrumentPan(int slot) const { return 0.5; }
+};
+
+// What "Save ALL" hands over: which slots to save and the name each gets.
+struct KitSaveRequest {
+    std::wstring path;
+    std::array<bool, kSlotCount> checked{};
+    std::array<std::wstring, kSlotCount> names;
+};
+
+class KitFiles {
+public:
+    KitFiles(Kit& kit, KitView& view, InstrumentControls& controls);
+
+    // Loads an instrument file into a slot (0..15), or a whole-kit ("ALL") or "METALLIC" file
+    // (slot may then be -1). True when the file was taken; false after a message, with the kit
+    // as it was.
+    bool loadParameterFile(int slot, const std::wstring& path);
+    // Writes the voice of a slot as an instrument file. The old file stays in place until the
+    // new one is complete; false after a message.
+    bool saveInstrumentFile(int slot, const std::wstring& path);
+    // Loads a kit file: note numbers, levels and pans of its lines, then each line's instrument
+    // file in order. False when the file cannot be opened or an instrument file fails (the slots
+    // before it keep their new voices).
+    bool loadKitFile(const std::wstring& path);
+    // Writes the kit file and an instrument file per checked slot into the kit file's folder.
+    // Refuses (message, nothing written) names that would give two slots one file or that the
+    // kit file's encoding cannot hold. False after a message.
+    bool saveKitFile(const KitSaveRequest& request);
+    // Loads "default.allprm" from the program's folder when it exists; silent when it does not.
+    bool loadStartupKit();
+    bool loadStartupKit(const std::wstring& programFolder);
+
+private:
+    bool TakeInstrument(int slot, const VoiceParam& loaded);
+    void ApplyKitLine(int slot, const KitLine& line);
+
+    Kit& m_kit;
+    KitView& m_view;
+    InstrumentControls& m_controls;
+};
+
+// The file stem an instrument is saved under: its name with the characters that file names or
+// kit lines cannot hold replaced by "_", trailing dots and spaces removed, device names
+// ("CON", "COM1" …) prefixed with "_", and "Inst<slot number>" for an empty result.
+std::wstring InstrumentFileStem(const std::wstring& name, int slot);
+
+// "ZovUraravE : " and the file-name part of a path.
+std::wstring KitWindowTitle(const std::wstring& path);
+
+// The program's file operations: forward to the instance the application installs.
+KitFiles* SetKitFiles(KitFiles* files);  // returns the previous one
+bool loadParameterFile(int slot, const std::wstring& path);
+bool saveInstrumentFile(int slot, const std::wstring& path);
+bool loadKitFile(const std::wstring& path);
