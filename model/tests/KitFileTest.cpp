@@ -1,0 +1,223 @@
+#include "model/KitFileFormat.h"
+#include "model/TextEncoding.h"
+#include "model/tests/ArchiveTestSupport.h"
+#include "model/tests/FileTestSupport.h"
+#include "model/tests/Recorders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(KitLineParsing, FieldsConversionsAndDefaults) {
+    const struct {
+        const wchar_t* line;
+        KitLineKind kind;
+        int slot;
+        const wchar_t* file;
+        int note;  // -1: none given
+        int level;
+        int pan;
+    } cases[] = {
+        {L"3,LT.prm", KitLineKind::Instrument, 3, L"LT.prm", -1, 127, 64},
+        {L"2,SD.prm,38,127,64", KitLineKind::Instrument, 2, L"SD.prm", 38, 127, 64},
+        {L"  +7x, my file.prm ,200,5,65", KitLineKind::Instrument, 7, L" my file.prm ", 200, 5, 65},
+        {L"1,BD.prm,35,500,-20", KitLineKind::Instrument, 1, L"BD.prm", 35, 127, 0},
+        {L"1,BD.prm,36,100,64,x", KitLineKind::Instrument, 1, L"BD.prm", 36, 100, 64},
+        {L"1,BD.prm,abc,,z", KitLineKind::Instrument, 1, L"BD.prm", -1, 127, 64},
+        {L"0,BD.prm", KitLineKind::Instrument, 0, L"BD.prm", -1, 127, 64},
+        {L"-3,BD.prm", KitLineKind::Instrument, -3, L"BD.prm", -1, 127, 64},
+        {L"  \t", KitLineKind::Blank, 0, L"", -1, 0, 0},
+        {L"x,BD.prm", KitLineKind::Unreadable, 0, L"", -1, 0, 0},
+        {L"99999999999,BD.prm", KitLineKind::Unreadable, 0, L"", -1, 0, 0},
+        {L"5", KitLineKind::Unreadable, 0, L"", -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(NarrowForTrace(c.line));
+        KitLine line;
+        ASSERT_EQ(ParseKitLine(c.line, line), c.kind);
+        if (c.kind != KitLineKind::Instrument) continue;
+        EXPECT_EQ(line.slotNumber, c.slot);
+        EXPECT_EQ(line.fileName, c.file);
+        EXPECT_EQ(line.note.value_or(-1), c.note);
+        EXPECT_EQ(line.level, c.level);
+        EXPECT_EQ(line.pan, c.pan);
+    }
+}
+
+TEST(KitLineParsing, PanAndLevelConversions) {
+    EXPECT_DOUBLE_EQ(PanFromKitValue(64), 0.5);
+    EXPECT_DOUBLE_EQ(PanFromKitValue(65), 65.0 / 127.0);
+    EXPECT_DOUBLE_EQ(PanFromKitValue(127), 1.0);
+    EXPECT_DOUBLE_EQ(PanFromKitValue(0), 0.0);
+    EXPECT_DOUBLE_EQ(LevelFromKitValue(127), 1.0);
+    EXPECT_EQ(FormatKitLine(1, L"SD.prm", 38, 1.0, 0.5), L"2,SD.prm,38,127,64");
+    EXPECT_EQ(FormatKitLine(15, L"MA.prm", 52, 0.5, 1.0), L"16,MA.prm,52,63,127");
+}
+
+TEST(InstrumentFileStems, UnsafeNamesBecomeSafeFileNames) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* stem;
+    } cases[] = {
+        {L"Kick, big", L"Kick_ big"}, {L"..\\..\\evil", L".._.._evil"}, {L"CON", L"_CON"},
+        {L"com3.x", L"_com3.x"},       {L"a:b", L"a_b"},                {L"", L"Inst7"},
+        {L"name. ", L"name"},          {L"\u30d0\u30b9", L"\u30d0\u30b9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstrumentFileStem(c.name, 6), c.stem) << NarrowForTrace(c.name);
+}
+
+class KitFileOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDefaultKit(kit);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            kit.Voice(slot)->m_name = L"v" + std::to_wstring(slot);
+            folder.Write("v" + std::to_string(slot) + ".prm", WriteVoiceArchive(*kit.Voice(slot), InstrumentCode[static_cast<size_t>(slot)]));
+            kit.Voice(slot)->m_name = L"NO NAME";
+        }
+        for (auto& note : kit.NoteMap) note = 99;
+    }
+    bool Load(const std::string& text) {
+        folder.Write("kit.allprm", text);
+        ScopedMessages scope(messages);
+        return files.loadKitFile(folder.Wide("kit.allprm"));
+    }
+    std::vector<std::wstring> Texts() const {
+        std::vector<std::wstring> texts;
+        for (const UserMessage& m : messages.shown) texts.push_back(m.text);
+        return texts;
+    }
+    Kit kit;
+    RecordingKitView view;
+    RecordingControls controls;
+    KitFiles files{kit, view, controls};
+    TemporaryFolder folder;
+    RecordingMessages messages;
+};
+
+TEST_F(KitFileOperations, ListedSlotsTakeTheirFilesOthersKeepVoicesAndDefaultNotes) {
+    ASSERT_TRUE(Load("1,v3.prm,36,100,65\r\n\r\n16,v15.prm\n"));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(kit.Voice(0)->m_name, L"v3");
+    EXPECT_EQ(kit.Voice(15)->m_name, L"v15");
+    EXPECT_EQ(kit.Voice(7)->m_name, L"NO NAME");
+    EXPECT_EQ(kit.NoteMap[0].load(), 36);
+    EXPECT_EQ(kit.NoteMap[7].load(), 56);
+    EXPECT_DOUBLE_EQ(controls.levels[0], 100.0 / 127.0);
+    EXPECT_DOUBLE_EQ(controls.pans[0], 65.0 / 127.0);
+    EXPECT_DOUBLE_EQ(controls.pans[15], 0.5);
+    EXPECT_EQ(view.knobs, (std::vector<int>{0, 15}));
+    EXPECT_EQ(view.editorCloses, 1);
+    EXPECT_EQ(view.noteLabelUpdates, 1);
+    EXPECT_EQ(view.title, L"ZovUraravE : v15.prm");
+}
+
+TEST_F(KitFileOperations, BadLinesAreReportedAndSkipped) {
+    ASSERT_TRUE(Load("\xEF\xBB\xBF" "2,v2.prm\nx,v1.prm\n0,v1.prm\n17,v1.prm\n5\n-3,v1.prm,40\n3,v4.prm,abc\n"));
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"Read Error : Line 2", L"Read Error : Line 5",
+                                                   L"Read Error : Inst.No. Under1", L"Read Error : Inst.No. Over16",
+                                                   L"Read Error : Inst.No. Under1"}));
+    EXPECT_EQ(kit.Voice(1)->m_name, L"v2");
+    EXPECT_EQ(kit.Voice(2)->m_name, L"v4");
+    EXPECT_EQ(kit.NoteMap[2].load(), 41);
+    EXPECT_EQ(kit.Voice(0)->m_name, L"NO NAME");
+}
+
+TEST_F(KitFileOperations, FailedInstrumentStopsTheLoad) {
+    EXPECT_FALSE(Load("1,v1.prm\n2,missing.prm\n3,v3.prm\n"));
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"File Not Existance: " + folder.Wide("missing.prm")});
+    EXPECT_EQ(kit.Voice(0)->m_name, L"v1");
+    EXPECT_EQ(kit.Voice(2)->m_name, L"NO NAME");
+}
+
+TEST_F(KitFileOperations, EmptyAndMissingKitFiles) {
+    EXPECT_TRUE(Load(""));
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"Read Error : No Inst."});
+    EXPECT_EQ(kit.NoteMap[4].load(), 48);
+    messages.shown.clear();
+    ScopedMessages scope(messages);
+    EXPECT_FALSE(files.loadKitFile(folder.Wide("none.allprm")));
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"File Open Error!!"});
+}
+
+TEST_F(KitFileOperations, StartupKitIsLoadedOnlyWhenPresent) {
+    ScopedMessages scope(messages);
+    const std::string programFolder = folder.Path("").string();
+    EXPECT_FALSE(files.loadStartupKit(std::wstring(programFolder.begin(), programFolder.end())));
+    EXPECT_EQ(kit.NoteMap[0].load(), 99);
+    folder.Write("default.allprm", "16,v3.prm,60\n");
+    EXPECT_TRUE(files.loadStartupKit(std::wstring(programFolder.begin(), programFolder.end())));
+    EXPECT_EQ(kit.Voice(15)->m_name, L"v3");
+    EXPECT_EQ(kit.NoteMap[15].load(), 60);
+    EXPECT_EQ(kit.NoteMap[0].load(), 35);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(KitFileOperations, SavedKitLoadsBackIntoAnotherKit) {
+    kit.Voice(3)->m_partialParam2.m_detune = 3.0;
+    kit.NoteMap[3] = 77;
+    controls.levels[3] = 0.4;
+    controls.pans[3] = 0.7;
+    controls.pans[4] = 1.0;
+    KitSaveRequest request;
+    request.path = folder.Wide("mine.allprm");
+    request.checked[3] = request.checked[4] = request.checked[6] = true;
+    request.names[3] = L"\u30d0\u30b9\u30c9\u30e9";  // バスドラ
+    request.names[4] = L"Kick, big";
+    {
+        ScopedMessages scope(messages);
+        ASSERT_TRUE(files.saveKitFile(request));
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    std::string expectedName;
+    ASSERT_TRUE(EncodeCodePage932(request.names[3], expectedName));
+    EXPECT_EQ(expectedName, "\x83\x6f\x83\x58\x83\x68\x83\x89");
+    const std::string text = folder.Read("mine.allprm");
+    const std::string lineEnd = sizeof(wchar_t) == 2 ? "\r\n" : "\n";
+    EXPECT_EQ(text, "4," + expectedName + ".prm,77,50,89" + lineEnd + "5,Kick_ big.prm,99,127,127" + lineEnd +
+                        "7,Inst7.prm,99,127,64" + lineEnd);
+    EXPECT_EQ(kit.Voice(6)->m_name, L"");
+
+    Kit other;
+    RecordingControls otherControls;
+    KitFiles otherFiles(other, view, otherControls);
+    ScopedMessages scope(messages);
+    ASSERT_TRUE(otherFiles.loadKitFile(request.path));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(other.Voice(3)->m_name, request.names[3]);
+    EXPECT_EQ(other.Voice(4)->m_name, L"Kick, big");
+    EXPECT_EQ(other.Voice(6)->m_name, L"");
+    EXPECT_EQ(WriteVoiceArchive(*other.Voice(3), L"MT"), WriteVoiceArchive(*kit.Voice(3), L"MT"));
+    EXPECT_EQ(other.NoteMap[3].load(), 77);
+    EXPECT_NEAR(otherControls.levels[3], 0.4, 1.0 / 127);
+    EXPECT_NEAR(otherControls.pans[3], 0.7, 1.0 / 128);
+    EXPECT_NEAR(otherControls.pans[4], 1.0, 1.0 / 128);
+}
+
+TEST_F(KitFileOperations, SaveRefusesNamesThatCannotBeKept) {
+    const struct {
+        const wchar_t* first;
+        const wchar_t* second;
+        const wchar_t* message;
+    } cases[] = {
+        {L"Kick", L"kick", L"Error : Same file name Inst. 1 / Inst. 2"},
+        {L"Kick", L"Caf\u00e9", L"Error : Inst. 2 name cannot be written to a kit file"},
+    };
+    for (const auto& c : cases) {
+        KitSaveRequest request;
+        request.path = folder.Wide("refused.allprm");
+        request.checked[0] = request.checked[1] = true;
+        request.names[0] = c.first;
+        request.names[1] = c.second;
+        RecordingMessages refused;
+        ScopedMessages scope(refused);
+        EXPECT_FALSE(files.saveKitFile(request));
+        ASSERT_EQ(refused.shown.size(), 1u);
+        EXPECT_EQ(refused.shown[0].text, c.message);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("refused.allprm")));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("Kick.prm")));
+        EXPECT_EQ(kit.Voice(0)->m_name, L"NO NAME");
+    }
+}
+
+}  // namespace
