@@ -1,0 +1,243 @@
+// vandra-render: plays instruments of a kit through the engine's own render call and writes what
+// it produces (16-bit stereo, 44100 Hz, not normalised) as WAV files, so the sounds can be used
+// as samples elsewhere.
+#include "engine/KitMixer.h"
+#include "engine/PartialVoice.h"
+#include "model/DefaultKit.h"
+#include "model/Diagnostics.h"
+#include "model/FileSystem.h"
+#include "model/KitFiles.h"
+#include "model/TextEncoding.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+
+struct Options {
+    std::wstring kitPath;  // empty: the built-in default kit
+    int slot = -1;         // 0..15, or -1 with note = -1: every instrument
+    int note = -1;
+    int velocity = 127;
+    double seconds = 2.0;
+    int blockFrames = 128;
+    std::wstring output;
+    bool help = false;
+};
+
+const char* const kUsage =
+    "usage: vandra-render [options]\n"
+    "  --kit PATH       kit file (*.allprm) to load; without it the built-in default kit plays\n"
+    "  --slot N         instrument slot 1..16 to render\n"
+    "  --note N         render the instrument that MIDI note N plays (after the kit's note map)\n"
+    "                   without --slot or --note every instrument is rendered, one file each\n"
+    "  --velocity V     note velocity 0..127 (default 127)\n"
+    "  --length S       seconds to render per instrument, 0.001..60 (default 2)\n"
+    "  --block N        frames per render call, 1..8192 (default 128)\n"
+    "  --output PATH    WAV file for one instrument (default slot<N>.wav), or the folder for\n"
+    "                   the whole kit (default: the current folder)\n"
+    "  --help           this text\n";
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide;
+    if (DecodeUtf8(text, wide)) return wide;
+    return std::wstring(text.begin(), text.end());
+}
+
+bool ParseNumber(const char* text, double minimum, double maximum, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(value) && value >= minimum && value <= maximum;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = "missing value after " + name;
+            return false;
+        }
+        const char* value = argv[++i];
+        double number = 0;
+        const auto integer = [&](double minimum, double maximum, int& target) {
+            if (!ParseNumber(value, minimum, maximum, number) || number != std::floor(number)) return false;
+            target = static_cast<int>(number);
+            return true;
+        };
+        bool ok = true;
+        if (name == "--kit") {
+            options.kitPath = Wide(value);
+        } else if (name == "--output") {
+            options.output = Wide(value);
+        } else if (name == "--slot") {
+            ok = integer(1, 16, options.slot);
+            options.slot -= 1;
+        } else if (name == "--note") {
+            ok = integer(0, 127, options.note);
+        } else if (name == "--velocity") {
+            ok = integer(0, 127, options.velocity);
+        } else if (name == "--block") {
+            ok = integer(1, 8192, options.blockFrames);
+        } else if (name == "--length") {
+            ok = ParseNumber(value, 0.001, 60.0, options.seconds);
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!ok) {
+            error = "bad value for " + name + ": " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+bool WriteWave(const std::wstring& path, const std::vector<std::int16_t>& samples) {
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t));
+    std::string header = "RIFF";
+    PutLittleEndian(header, 36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    PutLittleEndian(header, 16, 4);
+    PutLittleEndian(header, 1, 2);  // PCM
+    PutLittleEndian(header, kChannels, 2);
+    PutLittleEndian(header, kSampleRate, 4);
+    PutLittleEndian(header, kSampleRate * kChannels * 2, 4);
+    PutLittleEndian(header, kChannels * 2, 2);
+    PutLittleEndian(header, 16, 2);
+    header += "data";
+    PutLittleEndian(header, dataBytes, 4);
+    std::string data;
+    data.reserve(dataBytes);
+    for (std::int16_t sample : samples) PutLittleEndian(data, static_cast<std::uint16_t>(sample), 2);
+    std::ofstream out(PathFromWide(path), std::ios::binary | std::ios::trunc);
+    out << header << data;
+    out.close();
+    return !out.fail();
+}
+
+// The mixer values a kit file sets go to the renderer's own mixer.
+class MixerControls : public InstrumentControls {
+public:
+    MixerControls(const Kit& kit, KitMixer& mixer) : m_kit(kit), m_mixer(mixer) {}
+    void RefreshInstrument(int slot) override {
+        if (const VoiceParam* voice = m_kit.Voice(slot)) ::RefreshInstrument(*voice, slot);
+    }
+    void SetInstrumentLevel(int slot, double level) override { m_mixer.SetInstrumentLevel(slot, level); }
+    void SetInstrumentPan(int slot, double pan) override { m_mixer.SetInstrumentPan(slot, pan); }
+    double InstrumentLevel(int slot) const override { return m_mixer.InstrumentLevel(slot); }
+    double InstrumentPan(int slot) const override { return m_mixer.InstrumentPan(slot); }
+
+private:
+    const Kit& m_kit;
+    KitMixer& m_mixer;
+};
+
+// Messages of the file operations go to the error stream instead of a message box.
+class ConsoleMessages : public UserMessageSink {
+public:
+    MessageResult Show(const UserMessage& message) override {
+        std::fprintf(stderr, "vandra-render: %s\n", NarrowForTrace(message.text).c_str());
+        ++count;
+        return MessageResult::Ok;
+    }
+    int count = 0;
+};
+
+std::vector<std::int16_t> Render(KitMixer& mixer, const Options& options, int slot) {
+    mixer.StopAllNotes();
+    mixer.DestroyFinishedNotes();
+    std::vector<std::int16_t> block(static_cast<size_t>(options.blockFrames) * kChannels);
+    while (mixer.ActiveNoteCount() > 0) {  // let any cut note fade out before this one starts
+        mixer.Render(block.data(), options.blockFrames);
+        mixer.DestroyFinishedNotes();
+    }
+    mixer.NoteOn(slot, options.velocity);
+    const auto total = static_cast<long>(std::lround(options.seconds * kSampleRate));
+    std::vector<std::int16_t> samples;
+    samples.reserve(static_cast<size_t>(total) * kChannels);
+    for (long done = 0; done < total;) {
+        const int frames = static_cast<int>(std::min<long>(options.blockFrames, total - done));
+        const int written = mixer.Render(block.data(), frames);
+        samples.insert(samples.end(), block.begin(), block.begin() + written * kChannels);
+        done += frames;
+    }
+    return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "vandra-render: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Kit kit;
+    initDefaultKit(kit);
+    KitMixer mixer;
+    MixerControls controls(kit, mixer);
+    KitView noWindow;
+    KitFiles files(kit, noWindow, controls);
+    ConsoleMessages messages;
+    SetUserMessageSink(&messages);
+    for (int slot = 0; slot < kSlotCount; ++slot) controls.RefreshInstrument(slot);
+    if (!options.kitPath.empty()) {
+        if (!FileExists(options.kitPath)) {
+            std::fprintf(stderr, "vandra-render: no such kit file: %s\n", NarrowForTrace(options.kitPath).c_str());
+            return 1;
+        }
+        if (!files.loadKitFile(options.kitPath) || messages.count > 0) {
+            std::fprintf(stderr, "vandra-render: the kit file could not be read completely\n");
+            return 1;
+        }
+    }
+    mixer.AttachKit(&kit);
+    mixer.Enable();
+    if (options.note >= 0 && options.slot < 0) {
+        options.slot = kit.SlotForNote(options.note);
+        if (options.slot < 0) {
+            std::fprintf(stderr, "vandra-render: no instrument plays note %d\n", options.note);
+            return 1;
+        }
+    }
+    const bool wholeKit = options.slot < 0;
+    const int first = wholeKit ? 0 : options.slot;
+    const int last = wholeKit ? kSlotCount - 1 : options.slot;
+    std::wstring folder = wholeKit ? options.output : std::wstring();
+    if (!folder.empty() && folder.back() != L'/' && folder.back() != L'\\') folder += L'/';
+    for (int slot = first; slot <= last; ++slot) {
+        const std::wstring name = L"slot" + std::to_wstring(slot + 1) + L".wav";
+        const std::wstring path = wholeKit ? folder + name : (options.output.empty() ? name : options.output);
+        if (wholeKit)
+            std::printf("[%d/%d] %s -> %s\n", slot + 1, kSlotCount, NarrowForTrace(kit.Voice(slot)->m_name).c_str(),
+                        NarrowForTrace(path).c_str());
+        if (!WriteWave(path, Render(mixer, options, slot))) {
+            std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(path).c_str());
+            return 1;
+        }
+    }
+    SetUserMessageSink(nullptr);
+    return 0;
+}
