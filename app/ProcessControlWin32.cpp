@@ -1,13 +1,12 @@
 #include "app/ProcessControlWin32.h"
 
+#include "model/FileSystem.h"
+
 #include <windows.h>
 
 #include <vector>
 
-bool ProcessControlWin32::FileExists(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool ProcessControlWin32::FileExists(const std::wstring& path) { return ::FileExists(path); }
 
 ProcessControl::Started ProcessControlWin32::Start(const std::wstring& applicationPath) {
     Started started;
@@ -36,23 +35,11 @@ bool ProcessControlWin32::IsRunning(void* process) {
 
 void ProcessControlWin32::CloseHandle(void* process) { ::CloseHandle(static_cast<HANDLE>(process)); }
 
-void ProcessControlWin32::PostCloseToThreadWindows(uint32_t threadId) {
-    EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM) -> BOOL {
-            PostMessageW(window, WM_CLOSE, 0, 0);
-            return TRUE;
-        },
-        0);
+namespace {
+BOOL CALLBACK PostClose(HWND window, LPARAM) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
 }
+}  // namespace
 
-std::wstring ProgramFilePath() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::wstring();
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        if (buffer.size() >= 32768) return std::wstring();
-        buffer.resize(buffer.size() * 2);
-    }
-}
+void ProcessControlWin32::PostCloseToThreadWindows(uint32_t threadId) { EnumThreadWindows(threadId, &PostClose, 0); }

@@ -11,6 +11,3 @@ public:
     void CloseHandle(void* process) override;
     void PostCloseToThreadWindows(uint32_t threadId) override;
 };
-
-// Full path of the running program's file (no length limit).
-std::wstring ProgramFilePath();
