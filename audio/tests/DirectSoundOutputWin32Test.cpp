@@ -1,4 +1,7 @@
-#include "audio/DirectSoundOutputWin32.h"
+#include "audio/AudioSystemWin32.h"
+#include "engine/KitMixer.h"
+#include "model/DefaultKit.h"
+#include "model/Kit.h"
 
 #include "model/tests/Recorders.h"
 
@@ -51,15 +54,24 @@ struct SineSource {
     }
 };
 
+// Wine's device when it is there, else the first one listed; empty when there is none.
+std::wstring PlayableDevice(DirectSoundOutput& directSound) {
+    auto devices = directSound.ListDevices();
+    auto wine = std::find(devices.begin(), devices.end(), L"Out: default");
+    return wine != devices.end() ? *wine : devices.empty() ? std::wstring() : devices.front();
+}
+
+HWND MakeOwnerWindow() {
+    return CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 class DirectSoundOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        owner = MakeOwnerWindow();
         ASSERT_NE(owner, nullptr);
-        auto devices = directSound.ListDevices();
-        ASSERT_FALSE(devices.empty()) << "no DirectSound device";
-        auto wine = std::find(devices.begin(), devices.end(), L"Out: default");
-        settings.m_output = wine != devices.end() ? *wine : devices.front();
+        settings.m_output = PlayableDevice(directSound);
+        ASSERT_FALSE(settings.m_output.empty()) << "no DirectSound device";
         staging.SetSource(RenderSource{&SineSource::Render, &sine});
     }
     void TearDown() override {
@@ -135,6 +147,30 @@ TEST_F(DirectSoundOutputTest, AThreadThatOutlivesItsBoundKeepsItsStorageUntilItE
     sine.gate = nullptr;
     CloseHandle(gate);
     EXPECT_EQ(output.StartOutput(owner), 1);
+}
+
+TEST(AudioSystemNote, StartsOutputPlaysANoteOfTheDefaultInstrumentAndStops) {
+    const std::string captured = CapturedSoundPath();
+    ASSERT_FALSE(captured.empty()) << "run under tools/wine-run.sh";
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    Kit kit;
+    initDefaultKit(kit);
+    KitMixer mixer;
+    mixer.AttachKit(&kit);
+    mixer.Enable();
+    AudioSystem audio(RenderSource{&RenderKitMixer, &mixer}, SettingsFile(L"", L""));
+    audio.m_settings.m_audio.m_output = PlayableDevice(audio.m_directSound);
+    HWND owner = MakeOwnerWindow();
+    DeleteFileA(captured.c_str());
+    ASSERT_EQ(audio.StartOutput(owner), 1);
+    mixer.NoteOn(0, 127);
+    Sleep(600);
+    EXPECT_TRUE(audio.StopOutput());  // the render thread ended within its 2000 ms
+    EXPECT_FALSE(audio.m_directSound.IsRunning());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_GT(CapturedPeak(captured), 0.1);  // measured here: peak 0.68, RMS 0.11
+    DestroyWindow(owner);
 }
 
 }  // namespace
