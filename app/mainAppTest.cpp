@@ -276,8 +276,9 @@ int main(int argc, char** argv) {
     }
 
     // The default kit: names on the name buttons, notes under them.
-    bool named = WaitFor([&] { return ItemText(main, 1215) == L"KickA"; }, 10000);
-    Check(named, "slot 1 name button shows KickA (" + Narrow(ItemText(main, 1215)) + ")");
+    // The kit loads its lines one after the other: wait until the last one has arrived.
+    WaitFor([&] { return ItemText(main, 1215) == L"KickA" && ItemText(main, 1221) == L"SnareB"; }, 10000);
+    Check(ItemText(main, 1215) == L"KickA", "slot 1 name button shows KickA (" + Narrow(ItemText(main, 1215)) + ")");
     Check(ItemText(main, 1221) == L"SnareB", "slot 3 name button shows SnareB (" + Narrow(ItemText(main, 1221)) + ")");
     Check(ItemText(main, 1220) == L"NO NAME", "slot 2 keeps NO NAME");
     Check(ItemText(main, 1326) == L"36" && ItemText(main, 1328) == L"40", "note numbers of slots 1 and 3 are 36 and 40");
