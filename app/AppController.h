@@ -7,35 +7,38 @@
 #include <cstdint>
 #include <string>
 
+class Engine;
 class Kit;
-class WaveCapture;
 
-// The engine and file services the shell calls; the program's implementation forwards to the
-// engine's default instance and the kit-file operations, tests record the calls.
-class ShellServices {
+// The narrow services the main window needs beyond the kit and the engine, each implemented by
+// the running program over the audio system, the kit files and the file dialogs, and recorded by
+// tests. The engine itself is real everywhere: tests build their own.
+
+// The settings file and the audio output.
+class OutputControl {
 public:
-    virtual ~ShellServices() = default;
+    virtual ~OutputControl() = default;
     virtual void ReadSettings() = 0;
     virtual void StartOutput(void* owner) = 0;
-    virtual void SeedNoiseSource() = 0;
-    virtual void RefreshInstrument(int slot) = 0;
-    virtual void NoteOn(int slot, int velocity) = 0;
-    virtual void EnableMixer() = 0;
-    virtual void SetInstrumentLevel(int slot, double level) = 0;
-    virtual void SetInstrumentPan(int slot, double pan) = 0;
-    virtual void SetMasterLevel(double level) = 0;
-    virtual void ResetInstrumentControls() = 0;
-    virtual double InstrumentLevel(int slot) const = 0;
-    virtual double InstrumentPan(int slot) const = 0;
-    virtual double MasterLevel() const = 0;
-    virtual void InitDefaultKit(Kit& kit) = 0;
-    // "default.allprm" in the program's folder, when it exists.
-    virtual bool LoadStartupKit(const std::wstring& programFolder) = 0;
-    virtual bool LoadKitFile(const std::wstring& path) = 0;
-    virtual void SaveWave(void* owner) = 0;
     // The "Note Off Enable" setting, kept in the settings file.
     virtual bool NoteOffEnabled() const = 0;
     virtual void SetNoteOffEnabled(bool enabled) = 0;
+};
+
+// Kit files the main window loads.
+class KitLoader {
+public:
+    virtual ~KitLoader() = default;
+    // "default.allprm" in the program's folder, when it exists.
+    virtual bool LoadStartupKit(const std::wstring& programFolder) = 0;
+    virtual bool LoadKitFile(const std::wstring& path) = 0;
+};
+
+// "Save Wave...": asks where and writes the capture there.
+class WaveExport {
+public:
+    virtual ~WaveExport() = default;
+    virtual void SaveWave(void* owner) = 0;
 };
 
 class AppController {
@@ -43,7 +46,8 @@ public:
     static constexpr int kPadVelocity = 127;
 
     // programFolder ends with its separator.
-    AppController(Kit& kit, WaveCapture& capture, ShellServices& services, std::wstring programFolder);
+    AppController(Kit& kit, Engine& engine, OutputControl& output, KitLoader& kits, WaveExport& waves,
+                  std::wstring programFolder);
 
     const std::wstring& ProgramFolder() const { return m_programFolder; }
 
@@ -72,8 +76,8 @@ public:
     void EnableMixer();
     void SaveWave(void* owner);
     // The right-click menu: "Disable Note Off" and "Enable Note Off (truncate)".
-    bool NoteOffEnabled() const { return m_services.NoteOffEnabled(); }
-    void SetNoteOffEnabled(bool enabled) { m_services.SetNoteOffEnabled(enabled); }
+    bool NoteOffEnabled() const { return m_output.NoteOffEnabled(); }
+    void SetNoteOffEnabled(bool enabled) { m_output.SetNoteOffEnabled(enabled); }
 
     double Level(int slot) const;
     double Pan(int slot) const;
@@ -89,8 +93,10 @@ private:
     static bool ValidSlot(int slot);
 
     Kit& m_kit;
-    WaveCapture& m_capture;
-    ShellServices& m_services;
+    Engine& m_engine;
+    OutputControl& m_output;
+    KitLoader& m_kits;
+    WaveExport& m_waves;
     std::wstring m_programFolder;
     bool m_defaultKitLoaded = false;
     std::atomic<bool> m_ready{false};

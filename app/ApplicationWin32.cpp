@@ -8,8 +8,7 @@
 #include "app/ProgramServicesWin32.h"
 #include "audio/AudioSystemWin32.h"
 #include "audio/MultimediaSchedulingWin32.h"
-#include "engine/KitMixer.h"
-#include "engine/WaveCapture.h"
+#include "engine/Engine.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
 #include "model/KitFiles.h"
@@ -22,29 +21,6 @@
 namespace {
 
 constexpr int kClassNameLength = 100;
-
-// The drawing windows of the sound editors keep a pointer to their state in their extra bytes.
-void RegisterEditorClasses(HINSTANCE instance) {
-    for (const wchar_t* name : {L"DrawEnvWindow", L"DrawWaveWindow", L"DrawWaveShaping"}) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = &DefWindowProcW;
-        wc.cbWndExtra = sizeof(LONG_PTR);
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    }
-}
-
-// The program's audio system. It is never destroyed: an audio thread that outlived its stop
-// bound may still use it while the process ends.
-AudioSystem& ProgramAudio() {
-    static AudioSystem* audio = new AudioSystem(RenderSource{&RenderKitMixer, nullptr}, SettingsFile());
-    return *audio;
-}
 
 // What the kit-file operations show: the main window's pads, title, knobs and note numbers.
 class MainWindowKitView : public KitView {
@@ -76,36 +52,36 @@ int MessageLoop(HACCEL accelerators) {
 
 }  // namespace
 
-int RunVandra(HINSTANCE instance, int showCommand) {
-    MessageBoxSink messageSink;
-    OutputDebugStringSink traceSink;
-    SetUserMessageSink(&messageSink);
-    SetTraceSink(&traceSink);
+Application::Application()
+    : m_engine(std::make_unique<Engine>()),
+      m_audio(std::make_unique<AudioSystem>(RenderSource{&RenderKitMixer, &m_engine->Mixer()}, SettingsFile())),
+      m_instrumentControls(m_kit, m_engine->Mixer()),
+      m_files(m_kit, m_view, m_instrumentControls),
+      m_output(*m_audio),
+      m_kitLoader(m_files),
+      m_waves(m_engine->Capture()) {}
 
-    InstallProgramLocale();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+Application::~Application() {
+    m_engine->Mixer().AttachKit(nullptr);
+    if (!StopOutput()) {
+        // A render thread outlived its stop bound and may still be inside the mixer or the
+        // staging buffer: leave both (and the engine lock) to it while the process ends.
+        static_cast<void>(m_audio.release());
+        static_cast<void>(m_engine.release());
+    }
+}
 
-    wchar_t className[kClassNameLength] = {};
-    if (LoadStringW(instance, IDS_CLASS_NAME, className, kClassNameLength) <= 0)
-        lstrcpynW(className, MainWindow::kDefaultClassName, kClassNameLength);
-    RegisterEditorClasses(instance);
-    MainWindow::RegisterWindowClass(instance, className);
+bool Application::StopOutput() { return m_audio->StopOutput(); }
 
-    KitMixer& mixer = DefaultMixer();  // the mix buffers
-    WaveCapture& capture = DefaultCapture();
-    AudioSystem& audio = ProgramAudio();
-    Kit kit;
-    ProgramServices services(kit, mixer, capture, audio);
-    AppController controller(kit, capture, services, ProgramFolder());
+// Everything that lives between COM's start and end: the objects here are gone before COM is.
+static int RunMainWindow(HINSTANCE instance, int showCommand) {
+    Application application;
+    AppController controller(application.GetKit(), application.GetEngine(), application.Output(), application.Kits(),
+                             application.Waves(), ProgramFolder());
     ProcessControlWin32 processes;
     MainWindow window(instance, controller, processes);
     MainWindowKitView view(window);
-    ProgramInstrumentControls instrumentControls(services);
-    KitFiles files(kit, view, instrumentControls);
-    services.UseKitFiles(&files);
-    KitFiles* previousFiles = SetKitFiles(&files);
+    application.ShowKitIn(&view);
 
     // Loaded before the window's creation starts output, unloaded once output has stopped.
     MultimediaScheduling scheduling;
@@ -122,13 +98,35 @@ int RunVandra(HINSTANCE instance, int showCommand) {
         HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_VANDRA));
         quitCode = MessageLoop(accelerators);
         // Every window is gone: sound stops, then the GDI+ images go before GDI+ itself.
-        audio.StopOutput();
+        application.StopOutput();
         images.Release();
     }
-    audio.StopOutput();
+    application.ShowKitIn(nullptr);
     scheduling.Unload();
-    SetKitFiles(previousFiles);
-    mixer.AttachKit(nullptr);
+    return quitCode;
+}
+
+// The editors register their own classes, with their real procedures, when they are built.
+bool RegisterWindowClasses(HINSTANCE instance) {
+    wchar_t className[kClassNameLength] = {};
+    if (LoadStringW(instance, IDS_CLASS_NAME, className, kClassNameLength) <= 0)
+        lstrcpynW(className, MainWindow::kDefaultClassName, kClassNameLength);
+    return MainWindow::RegisterWindowClass(instance, className);
+}
+
+int RunVandra(HINSTANCE instance, int showCommand) {
+    MessageBoxSink messageSink;
+    OutputDebugStringSink traceSink;
+    SetUserMessageSink(&messageSink);
+    SetTraceSink(&traceSink);
+
+    InstallProgramLocale();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    RegisterWindowClasses(instance);
+    const int quitCode = RunMainWindow(instance, showCommand);
     CoUninitialize();
     SetTraceSink(nullptr);
     SetUserMessageSink(nullptr);

@@ -34,6 +34,11 @@ endif()
 
 set(VANDRA_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared reference data for the tests")
 
+# Helpers every layer's tests share.
+file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
+list(APPEND portable_tests ${testsupport_sources})
+list(APPEND win32_tests ${testsupport_sources})
+
 add_executable(vandra_tests ${portable_tests})
 target_link_libraries(vandra_tests PRIVATE vandra_core GTest::gtest_main)
 target_compile_definitions(vandra_tests PRIVATE

@@ -50,12 +50,3 @@ float CutoffOffsetTable::Entry(int instrument, int partial, int velocity) const 
     velocity = std::clamp(velocity, 0, kVelocities - 1);
     return m_entries[instrument][partial][velocity].load(std::memory_order_relaxed);
 }
-
-CutoffOffsetTable& DefaultCutoffOffsetTable() {
-    static CutoffOffsetTable table;
-    return table;
-}
-
-void BuildCutoffRow(int instrument, int partial, double offset, double depth) {
-    DefaultCutoffOffsetTable().BuildCutoffRow(instrument, partial, offset, depth);
-}

@@ -27,7 +27,3 @@ private:
     // Single floats written whole: a note-on may read a row that the GUI is rebuilding.
     std::atomic<float> m_entries[kInstruments][kPartials][kVelocities];
 };
-
-// The program's table; the free function forwards to it.
-CutoffOffsetTable& DefaultCutoffOffsetTable();
-void BuildCutoffRow(int instrument, int partial, double offset, double depth);

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kReservedNotes = 256;  // room enough that appends rarely grow the list
 constexpr double kDefaultLevel = 1.0;
 constexpr double kDefaultPan = 0.5;
 
@@ -25,14 +24,17 @@ KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, NoiseGen
       m_right(kChunkFrames, 0.0),
       m_mono(kChunkFrames, 0.0) {
     m_context.m_noise = &m_noise;
-    m_notes.reserve(kReservedNotes);
     // The oscillator tables are built here, at start-up, so that no note-on pays for them.
     BuildTables();
     ResetInstrumentControls();
 }
 
 KitMixer::~KitMixer() {
-    m_notes.clear();
+    for (NoteInstance* note = m_head; note;) {
+        NoteInstance* next = note->m_next;
+        delete note;
+        note = next;
+    }
     DestroyFinishedNotes();
 }
 
@@ -61,16 +63,17 @@ int KitMixer::Render(std::int16_t* destination, int frames) {
 void KitMixer::MixPass(int frames) {
     if (!m_enabled.load(std::memory_order_relaxed)) return;
     m_noise.Fill(frames);
-    // The length is read anew for every entry, so a note appended meanwhile sounds in this pass.
-    // Only this thread removes notes, so an entry stays valid after the lock is left.
-    for (std::size_t i = 0;; ++i) {
-        NoteInstance* note;
-        {
-            ScopedLock hold(m_lock);
-            if (i >= m_notes.size()) break;
-            note = m_notes[i].get();
-        }
+    // Each link is read under the lock, so a note appended meanwhile sounds in this pass. Only
+    // this thread unlinks notes, so a note stays valid after the lock is left.
+    NoteInstance* note;
+    {
+        ScopedLock hold(m_lock);
+        note = m_head;
+    }
+    while (note) {
         if (!note->m_finished) note->Render(frames, MasterLevel(), m_mono.data(), m_left.data(), m_right.data());
+        ScopedLock hold(m_lock);
+        note = note->m_next;
     }
     RemoveFinishedNotes();
 }
@@ -79,12 +82,22 @@ void KitMixer::MixPass(int frames) {
 // control threads for destruction.
 void KitMixer::RemoveFinishedNotes() {
     ScopedLock hold(m_lock);
-    for (std::size_t i = m_notes.size(); i-- > 0;) {
-        if (!m_notes[i]->m_finished) continue;
-        RetireNote(m_notes[i].release());
-        m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
+    NoteInstance* previous = nullptr;
+    int count = 0;
+    for (NoteInstance* note = m_head; note;) {
+        NoteInstance* next = note->m_next;
+        if (note->m_finished) {
+            (previous ? previous->m_next : m_head) = next;
+            if (m_tail == note) m_tail = previous;
+            note->m_next = nullptr;
+            RetireNote(note);
+        } else {
+            previous = note;
+            ++count;
+        }
+        note = next;
     }
-    m_noteCount.store(static_cast<int>(m_notes.size()), std::memory_order_relaxed);
+    m_noteCount.store(count, std::memory_order_relaxed);
 }
 
 // Audio thread: a lock-free push; nothing is allocated.
@@ -115,9 +128,11 @@ void KitMixer::NoteOn(int instrument, int velocity) {
         note->m_instrumentPan = InstrumentPan(instrument);
         if (!kit->CopyVoice(instrument, note->m_voice)) return;
         note->Start(velocity);
+        NoteInstance* added = note.release();
         ScopedLock hold(m_lock);
-        m_notes.push_back(std::move(note));
-        m_noteCount.store(static_cast<int>(m_notes.size()), std::memory_order_relaxed);
+        (m_tail ? m_tail->m_next : m_head) = added;
+        m_tail = added;
+        m_noteCount.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::bad_alloc&) {
         DebugTrace("NoteOn(): no memory for a note of instrument %d\n", instrument);
         return;
@@ -131,11 +146,11 @@ void KitMixer::NoteOff(int instrument) {
     ScopedLock hold(m_lock);
     NoteInstance* target = nullptr;
     unsigned oldest = 0;
-    for (const auto& note : m_notes) {
+    for (NoteInstance* note = m_head; note; note = note->m_next) {
         if (note->m_instrument != instrument) continue;
         const unsigned age = note->m_age.load(std::memory_order_relaxed);
         if (!target || age >= oldest) {  // ">=": among equal ages the later note wins
-            target = note.get();
+            target = note;
             oldest = age;
         }
     }
@@ -145,7 +160,11 @@ void KitMixer::NoteOff(int instrument) {
 void KitMixer::StopAllNotes() {
     DestroyFinishedNotes();
     ScopedLock hold(m_lock);
-    for (const auto& note : m_notes) note->Cut();
+    for (NoteInstance* note = m_head; note; note = note->m_next) note->Cut();
+}
+
+void KitMixer::RefreshInstrument(const VoiceParam& voice, int instrument) {
+    if (m_context.m_cutoffTable) PartialVoice::RefreshInstrument(voice, instrument, *m_context.m_cutoffTable);
 }
 
 void KitMixer::SetInstrumentLevel(int instrument, double level) {
@@ -169,28 +188,6 @@ double KitMixer::InstrumentPan(int instrument) const {
     return IsInstrument(instrument) ? m_instrumentPan[instrument].load(std::memory_order_relaxed) : kDefaultPan;
 }
 
-int KitMixer::ActiveNoteCount() const {
-    ScopedLock hold(m_lock);
-    return static_cast<int>(m_notes.size());
-}
-
-KitMixer& DefaultMixer() {
-    static KitMixer* mixer = new KitMixer(DefaultPartialContext(), &DefaultCapture());
-    return *mixer;
-}
-
-void AttachMixerKit(const Kit* kit) { DefaultMixer().AttachKit(kit); }
-void NoteOn(int instrument, int velocity) { DefaultMixer().NoteOn(instrument, velocity); }
-void NoteOff(int instrument) { DefaultMixer().NoteOff(instrument); }
-void StopAllNotes() { DefaultMixer().StopAllNotes(); }
-void EnableMixer() { DefaultMixer().Enable(); }
-void SetMasterLevel(double level) { DefaultMixer().SetMasterLevel(level); }
-void SetInstrumentLevel(int instrument, double level) { DefaultMixer().SetInstrumentLevel(instrument, level); }
-void SetInstrumentPan(int instrument, double pan) { DefaultMixer().SetInstrumentPan(instrument, pan); }
-void ResetInstrumentControls() { DefaultMixer().ResetInstrumentControls(); }
-int ActiveNoteCount() { return DefaultMixer().ActiveNoteCount(); }
-
 int RenderKitMixer(void* context, std::int16_t* destination, int frames) {
-    KitMixer& mixer = context ? *static_cast<KitMixer*>(context) : DefaultMixer();
-    return mixer.Render(destination, frames);
+    return context ? static_cast<KitMixer*>(context)->Render(destination, frames) : 0;
 }

@@ -15,8 +15,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 class WaveCapture;
 
@@ -27,9 +25,10 @@ public:
     static constexpr int kChunkFrames = PartialVoice::kMaxBlockFrames;
     static_assert(kChunkFrames <= NoiseGenerator::kCapacity, "noise buffers hold a whole pass");
 
-    // Start-up thread: allocates the mix buffers, the noise buffers and room for the note list.
-    // The capture (optional) must outlive the mixer.
-    explicit KitMixer(const PartialContext& context = DefaultPartialContext(), WaveCapture* capture = nullptr,
+    // Start-up thread: allocates the mix buffers and the noise buffers. The context's cutoff
+    // table and canvas size and the capture (each optional) must outlive the mixer; the program
+    // and the tests get all of them from an Engine.
+    explicit KitMixer(const PartialContext& context, WaveCapture* capture = nullptr,
                       NoiseGenerator::SystemSource systemRandom = nullptr);
     ~KitMixer();
     KitMixer(const KitMixer&) = delete;
@@ -38,6 +37,7 @@ public:
     // GUI thread: the kit NoteOn copies voices from (nullptr: note-ons are ignored). The kit must
     // outlive its attachment.
     void AttachKit(const Kit* kit) { m_kit.store(kit, std::memory_order_release); }
+    bool HasKit() const { return m_kit.load(std::memory_order_acquire) != nullptr; }
 
     // Audio thread only: writes frames interleaved 16-bit stereo frames (left, right) and returns
     // frames; frames <= 0 or no destination writes nothing and returns 0. Takes the engine lock
@@ -52,6 +52,10 @@ public:
     void NoteOff(int instrument);
     void StopAllNotes();
 
+    // GUI or note-on thread: rebuilds the cutoff offset rows of an instrument's eight partials in
+    // the table this mixer's notes read (the caller holds the kit lock if voice is the kit's).
+    void RefreshInstrument(const VoiceParam& voice, int instrument);
+
     // Any thread but the audio thread.
     void Enable() { m_enabled.store(true, std::memory_order_relaxed); }
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
@@ -62,9 +66,11 @@ public:
     double MasterLevel() const { return m_masterLevel.load(std::memory_order_relaxed); }
     double InstrumentLevel(int instrument) const;
     double InstrumentPan(int instrument) const;
-    int ActiveNoteCount() const;
+    int ActiveNoteCount() const { return m_noteCount.load(std::memory_order_relaxed); }
     // Destroys the notes the audio thread has dropped (note-on and note-off do this too).
     void DestroyFinishedNotes();
+    // Tests check what happens while the engine lock is held.
+    const CriticalLock& EngineLock() const { return m_lock; }
 
 private:
     void MixPass(int frames);
@@ -75,8 +81,11 @@ private:
     WaveCapture* m_capture;
     std::atomic<const Kit*> m_kit{nullptr};
     mutable CriticalLock m_lock;  // the engine lock
-    std::vector<std::unique_ptr<NoteInstance>> m_notes;  // in note-on order; guarded by m_lock
-    std::atomic<int> m_noteCount{0};  // m_notes.size(), readable without the lock
+    // The sounding notes in note-on order, linked through the notes themselves so that adding one
+    // under the lock never allocates; guarded by m_lock. Only the audio thread unlinks.
+    NoteInstance* m_head = nullptr;
+    NoteInstance* m_tail = nullptr;
+    std::atomic<int> m_noteCount{0};  // length of the list, readable without the lock
     // Notes the audio thread has dropped, waiting for a control thread to destroy them, so that
     // nothing is freed on the audio thread.
     std::atomic<NoteInstance*> m_retired{nullptr};
@@ -90,19 +99,5 @@ private:
     std::array<std::atomic<double>, 16> m_instrumentPan;
 };
 
-// The program's mixer (built on first use, at start-up on the GUI thread; never destroyed, so an
-// audio thread that outlives the main loop cannot lose it) and the names the program uses.
-KitMixer& DefaultMixer();
-void AttachMixerKit(const Kit* kit);
-void NoteOn(int instrument, int velocity);
-void NoteOff(int instrument);
-void StopAllNotes();
-void EnableMixer();
-void SetMasterLevel(double level);
-void SetInstrumentLevel(int instrument, double level);
-void SetInstrumentPan(int instrument, double pan);
-void ResetInstrumentControls();
-int ActiveNoteCount();
-// The render call in the shape output layers take: context is a KitMixer, or nullptr for the
-// program's mixer. Audio thread only.
+// The render call in the shape output layers take: context is the KitMixer. Audio thread only.
 int RenderKitMixer(void* context, std::int16_t* destination, int frames);

@@ -2,7 +2,9 @@
 // operating-system lock (a critical section on Windows, a recursive mutex elsewhere).
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class LockObject {
 public:
@@ -21,10 +23,16 @@ public:
     // Any thread. Held only for short list accesses, never while a note is built or rendered.
     void lock() override;
     void unlock() override;
+    // Any thread: whether the calling thread holds the lock (tests check what happens under it).
+    bool HeldByCurrentThread() const {
+        return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
 private:
     struct Section;  // the operating system's lock, kept out of this portable header
     std::unique_ptr<Section> m_section;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;  // written only by the holder
 };
 
 // Holds a LockObject for the lifetime of a scope.

@@ -1,5 +1,7 @@
 #include "engine/NoteInstance.h"
 
+#include <algorithm>
+
 NoteInstance::NoteInstance(int instrument, const PartialContext& c)
     : m_instrument(instrument),
       m_partials{{PartialVoice(0, c), PartialVoice(1, c), PartialVoice(2, c), PartialVoice(3, c),
@@ -13,15 +15,38 @@ void NoteInstance::Start(int velocity) {
     m_panGain = PanGains(m_voice.m_voicePan, m_instrumentPan);
     m_finished = false;
     m_age.store(0, std::memory_order_relaxed);
+    m_requests.store(0, std::memory_order_relaxed);
+    m_releaseRequested.store(false, std::memory_order_relaxed);
+    m_position.store(0, std::memory_order_relaxed);
+    m_stepPhase = 0;
+}
+
+// Audio thread: hands a pending request to every partial, which acts on it as it renders the
+// next piece (a cut from its first sample, a release at the step that piece begins).
+void NoteInstance::TakeRequests() {
+    const unsigned requests = m_requests.exchange(0, std::memory_order_acquire);
+    if (!requests) return;
+    for (PartialVoice& partial : m_partials) {
+        if (requests & kRelease) partial.ReleaseEnvelopes();
+        if (requests & kCut) partial.Truncate();
+    }
 }
 
 // Audio thread.
 void NoteInstance::Render(int frames, double masterLevel, double* scratch, double* left, double* right) {
     m_age.fetch_add(1, std::memory_order_relaxed);
+    frames = std::clamp(frames, 0, PartialVoice::kMaxBlockFrames);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, kEnvelopeStep - m_stepPhase);
+        TakeRequests();
+        for (PartialVoice& partial : m_partials) partial.RenderRange(done, n);
+        done += n;
+        m_stepPhase = (m_stepPhase + n) % kEnvelopeStep;
+        m_position.fetch_add(n, std::memory_order_relaxed);
+    }
     bool allFinished = true;
     std::array<const double*, kPartialCount> blocks;
     for (int k = 0; k < kPartialCount; ++k) {
-        m_partials[k].Render(frames);
         blocks[k] = m_partials[k].Block();
         allFinished = allFinished && m_partials[k].IsFinished();
     }
@@ -42,14 +67,14 @@ void NoteInstance::Render(int frames, double masterLevel, double* scratch, doubl
 
 void NoteInstance::NoteOff() {
     bool holding = false;
-    for (const PartialVoice& partial : m_partials) holding = holding || partial.IsHoldingSustain();
+    if (!m_releaseRequested.load(std::memory_order_relaxed))
+        for (const PartialVoice& partial : m_partials) holding = holding || partial.IsHoldingSustain();
     if (!holding) {
         Cut();
         return;
     }
-    for (PartialVoice& partial : m_partials) partial.ReleaseEnvelopes();
+    m_releaseRequested.store(true, std::memory_order_relaxed);
+    m_requests.fetch_or(kRelease, std::memory_order_release);
 }
 
-void NoteInstance::Cut() {
-    for (PartialVoice& partial : m_partials) partial.Truncate();
-}
+void NoteInstance::Cut() { m_requests.fetch_or(kCut, std::memory_order_release); }

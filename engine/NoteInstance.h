@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 class NoteInstance {
 public:
@@ -22,12 +23,18 @@ public:
 
     // Audio thread: renders the partials for frames samples (at most the partials' capacity),
     // combines them into mono (scratch, frames long) and adds the panned result to left and right.
+    // The block is rendered in pieces that end on the note's 16-sample steps; a release or cut
+    // asked for meanwhile takes hold at the next piece, for all eight partials at once.
     void Render(int frames, double masterLevel, double* scratch, double* left, double* right);
 
     // Control threads, under the engine lock: note-off releases the envelopes when any envelope
-    // holds at its sustain point and cuts the note otherwise; Cut starts the truncate fade.
+    // holds at its sustain point and no release was asked for yet, and cuts the note otherwise;
+    // Cut starts the truncate fade.
     void NoteOff();
     void Cut();
+
+    // Any thread: samples rendered since the note started.
+    std::int64_t Position() const { return m_position.load(std::memory_order_relaxed); }
 
     int m_instrument;
     double m_instrumentLevel = 1.0;
@@ -38,5 +45,15 @@ public:
     std::atomic<unsigned> m_age{0};  // blocks rendered; read by note-off on another thread
     double m_velocityGain = 0.0;
     StereoGain m_panGain;            // from the voice pan and the instrument pan at note-on
+    NoteInstance* m_next = nullptr;  // the mixer's list of sounding notes; guarded by the engine lock
     NoteInstance* m_nextRetired = nullptr;  // link in the mixer's list of notes to destroy
+
+private:
+    enum Request : unsigned { kRelease = 1u, kCut = 2u };
+    void TakeRequests();
+
+    std::atomic<unsigned> m_requests{0};
+    std::atomic<bool> m_releaseRequested{false};
+    std::atomic<std::int64_t> m_position{0};
+    int m_stepPhase = 0;  // audio thread: samples into the current 16-sample step
 };

@@ -14,14 +14,7 @@ bool IsSoundingType(int type) { return type >= OSC_SINE && type <= OSC_WN2; }
 
 }  // namespace
 
-PartialContext DefaultPartialContext() {
-    PartialContext context;
-    context.m_cutoffTable = &DefaultCutoffOffsetTable();
-    context.m_shaperCanvas = &DefaultShaperCanvasSize();
-    return context;
-}
-
-PartialVoice::PartialVoice() : PartialVoice(0, DefaultPartialContext()) {}
+PartialVoice::PartialVoice() : PartialVoice(0, PartialContext()) {}
 
 PartialVoice::PartialVoice(int index, const PartialContext& context)
     : m_index(index), m_context(context) {
@@ -43,10 +36,6 @@ void PartialVoice::RefreshInstrument(const VoiceParam& voice, int instrument,
         const VCFParam& vcf = voice.Partial(k)->m_vcfParam;
         table.BuildCutoffRow(instrument, k, vcf.m_offsetFreq, vcf.m_velocityDepth);
     }
-}
-
-void RefreshInstrument(const VoiceParam& voice, int instrument) {
-    PartialVoice::RefreshInstrument(voice, instrument, DefaultCutoffOffsetTable());
 }
 
 void PartialVoice::DesignBiquads() {
@@ -83,6 +72,8 @@ WavetableOscillator* PartialVoice::Wavetable() {
 }
 
 void PartialVoice::Start(int instrument, int velocity) {
+    m_requests.store(0, std::memory_order_relaxed);
+    m_releaseRequested.store(false, std::memory_order_relaxed);
     if (!m_param || m_block.empty() || !IsSoundingType(m_param->m_type)) return;
     const PartialParam& p = *m_param;
     m_finished = false;
@@ -108,11 +99,17 @@ void PartialVoice::Start(int instrument, int velocity) {
     m_vca.Start();
 }
 
-void PartialVoice::ReleaseEnvelopes() { m_requests.fetch_or(kReleaseRequest, std::memory_order_release); }
+void PartialVoice::ReleaseEnvelopes() {
+    // Marked at once, so that a second note-off arriving before the audio thread has taken this
+    // request cuts the note instead of asking for the same release again.
+    m_releaseRequested.store(true, std::memory_order_relaxed);
+    m_requests.fetch_or(kReleaseRequest, std::memory_order_release);
+}
 
 void PartialVoice::Truncate() { m_requests.fetch_or(kTruncateRequest, std::memory_order_release); }
 
 bool PartialVoice::IsHoldingSustain() const {
+    if (m_releaseRequested.load(std::memory_order_relaxed)) return false;
     return m_pitch.IsHoldingSustain() || m_oscAmp.m_player.IsHoldingSustain() ||
            m_vcf.m_envelope.IsHoldingSustain() || m_vca.m_player.IsHoldingSustain();
 }
@@ -130,13 +127,12 @@ void PartialVoice::TakeRequests() {
     if (requests & kTruncateRequest) m_vca.Truncate();
 }
 
-void PartialVoice::RunOscillator(int frames) {
+void PartialVoice::RunOscillator(double* block, int noiseOffset, int frames) {
     // Audio thread.
     const PartialParam& p = *m_param;
     WavetableOscillator* osc = Wavetable();
     const double* noise =
-        m_context.m_noise && m_oscType >= OSC_WN1 ? m_context.m_noise->Buffer(m_noiseIndex) : nullptr;
-    double* block = m_block.data();
+        m_context.m_noise && m_oscType >= OSC_WN1 ? m_context.m_noise->Buffer(m_noiseIndex) + noiseOffset : nullptr;
     for (int i = 0; i < frames; ++i) {
         if (m_pitch.Step()) {
             const double target = m_pitch.Target();
@@ -158,10 +154,9 @@ void PartialVoice::RunOscillator(int frames) {
     }
 }
 
-void PartialVoice::RunFilterBank(int frames) {
+void PartialVoice::RunFilterBank(double* block, int frames) {
     // Audio thread.
     const PartialParam& p = *m_param;
-    double* block = m_block.data();
     if (p.m_filterConnection == FILTER_PARALLEL) {
         const double level1 = LimitEnvelopeValue(p.m_biquadLevel1);
         const double level2 = LimitEnvelopeValue(p.m_biquadLevel2);
@@ -185,19 +180,23 @@ void PartialVoice::RunFilterBank(int frames) {
     }
 }
 
-void PartialVoice::Render(int frames) {
+void PartialVoice::Render(int frames) { RenderRange(0, frames); }
+
+void PartialVoice::RenderRange(int offset, int frames) {
     // Audio thread.
     if (!m_param || m_block.empty() || !IsSoundingType(m_oscType)) return;
-    const int n = std::clamp(frames, 0, kMaxBlockFrames);
+    offset = std::clamp(offset, 0, kMaxBlockFrames);
+    const int n = std::clamp(frames, 0, kMaxBlockFrames - offset);
+    double* block = m_block.data() + offset;
     TakeRequests();
-    RunOscillator(n);
-    m_oscAmp.Apply(m_block.data(), n, 1.0);
-    RunFilterBank(n);
-    if (!m_param->m_vcfParam.m_bThru) m_vcf.Process(m_block.data(), n);
-    m_vca.Apply(m_block.data(), n, LimitEnvelopeValue(m_param->m_partialLevel));
+    RunOscillator(block, offset, n);
+    m_oscAmp.Apply(block, n, 1.0);
+    RunFilterBank(block, n);
+    if (!m_param->m_vcfParam.m_bThru) m_vcf.Process(block, n);
+    m_vca.Apply(block, n, LimitEnvelopeValue(m_param->m_partialLevel));
     m_finished = m_vca.IsFinished();
     // Gains and resonances from a file can overflow a filter; such a partial falls silent
     // rather than poisoning the mix.
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite(m_block[i])) m_block[i] = 0.0;
+        if (!std::isfinite(block[i])) block[i] = 0.0;
 }

@@ -33,9 +33,6 @@ struct PartialContext {
     const ShaperCanvasSize* m_shaperCanvas = nullptr;  // none: 265 x 265
 };
 
-// The program's cutoff offset table and shaper canvas size, without noise buffers.
-PartialContext DefaultPartialContext();
-
 class PartialVoice {
 public:
     // The largest block Render accepts: the block buffer's capacity, allocated at SetUp.
@@ -59,12 +56,17 @@ public:
     // Audio thread: renders frames samples (at most kMaxBlockFrames) into the block buffer.
     // No allocation, no lock, no transcendental function per sample.
     void Render(int frames);
+    // Audio thread: renders the next frames samples into the block buffer from offset on (the
+    // noise buffers are read from the same offset). Requests are taken at its start, so a note
+    // rendering its block in 16-sample pieces lets a release or cut take hold within the block.
+    void RenderRange(int offset, int frames);
 
     // Any thread: request the release of every envelope that has a sustain point.
     void ReleaseEnvelopes();
     // Any thread: request the truncate fade of the VCA stage.
     void Truncate();
-    // Any thread: whether any of the four envelopes holds at its sustain point.
+    // Any thread: whether any of the four envelopes holds at its sustain point. False from the
+    // moment a release is requested, before the audio thread has taken the request.
     bool IsHoldingSustain() const;
 
     // Audio thread (or before the note is published).
@@ -108,14 +110,12 @@ public:
 
     enum Request : unsigned { kReleaseRequest = 1u, kTruncateRequest = 2u };
     std::atomic<unsigned> m_requests{0};
+    std::atomic<bool> m_releaseRequested{false};  // set by ReleaseEnvelopes, never cleared
 
 private:
     WavetableOscillator* Wavetable();
     void DesignBiquads();
     void TakeRequests();
-    void RunOscillator(int frames);
-    void RunFilterBank(int frames);
+    void RunOscillator(double* block, int noiseOffset, int frames);
+    void RunFilterBank(double* block, int frames);
 };
-
-// The program's table: rebuilds the rows of one instrument of a voice.
-void RefreshInstrument(const VoiceParam& voice, int instrument);

@@ -70,13 +70,3 @@ void WaveCapture::EndBlock(int frames, bool notesSounding) {
     m_framesSinceNotification = 0;
     if (CaptureObserver* observer = m_observer.load(std::memory_order_acquire)) observer->CaptureGrew();
 }
-
-WaveCapture& DefaultCapture() {
-    // Never destroyed: an audio thread that outlives the program's main loop may still write.
-    static WaveCapture* capture = new WaveCapture();
-    return *capture;
-}
-
-bool CreateCaptureBuffer() { return DefaultCapture().Create(); }
-void ArmCapture(bool enabled) { DefaultCapture().Arm(enabled); }
-void ClearCapture() { DefaultCapture().Clear(); }

@@ -64,9 +64,3 @@ private:
     std::atomic<CaptureObserver*> m_observer{nullptr};
     int m_framesSinceNotification = 0;  // audio thread only
 };
-
-// The program's capture and the names the program uses for it.
-WaveCapture& DefaultCapture();
-bool CreateCaptureBuffer();
-void ArmCapture(bool enabled);
-void ClearCapture();

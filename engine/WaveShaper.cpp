@@ -111,11 +111,6 @@ void ShaperCanvasSize::Publish(int width, int height) {
                    std::memory_order_relaxed);
 }
 
-ShaperCanvasSize& DefaultShaperCanvasSize() {
-    static ShaperCanvasSize size;
-    return size;
-}
-
 PixelPoint WaveShaper::PixelOf(double x, double y, int width, int height) {
     return PixelPoint{ToPixel((x + 1.0) * width * 0.5), ToPixel((1.0 - y) * height * 0.5)};
 }

@@ -37,9 +37,6 @@ public:
     std::atomic<uint64_t> m_packed{(uint64_t(kDefault) << 32) | uint64_t(kDefault)};
 };
 
-// The program's canvas size, published by the wave shaping editor.
-ShaperCanvasSize& DefaultShaperCanvasSize();
-
 class WaveShaper {
 public:
     static constexpr int kTableSize = 101;

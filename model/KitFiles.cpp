@@ -101,8 +101,6 @@ bool IsDeviceName(const std::wstring& stem) {
            base[3] >= L'1' && base[3] <= L'9';
 }
 
-KitFiles* g_files = nullptr;
-
 }  // namespace
 
 std::wstring InstrumentFileStem(const std::wstring& name, int slot) {
@@ -327,15 +325,3 @@ bool KitFiles::loadStartupKit(const std::wstring& programFolder) {
     if (programFolder.empty() || !FileExists(path)) return false;
     return loadKitFile(path);
 }
-
-KitFiles* SetKitFiles(KitFiles* files) {
-    KitFiles* previous = g_files;
-    g_files = files;
-    return previous;
-}
-
-bool loadParameterFile(int slot, const std::wstring& path) { return g_files && g_files->loadParameterFile(slot, path); }
-
-bool saveInstrumentFile(int slot, const std::wstring& path) { return g_files && g_files->saveInstrumentFile(slot, path); }
-
-bool loadKitFile(const std::wstring& path) { return g_files && g_files->loadKitFile(path); }

@@ -88,9 +88,3 @@ std::wstring InstrumentFileStem(const std::wstring& name, int slot);
 
 // "ZovUraravE : " and the file-name part of a path.
 std::wstring KitWindowTitle(const std::wstring& path);
-
-// The program's file operations: forward to the instance the application installs.
-KitFiles* SetKitFiles(KitFiles* files);  // returns the previous one
-bool loadParameterFile(int slot, const std::wstring& path);
-bool saveInstrumentFile(int slot, const std::wstring& path);
-bool loadKitFile(const std::wstring& path);

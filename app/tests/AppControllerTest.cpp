@@ -1,46 +1,33 @@
 #include "app/AppController.h"
 
-#include "engine/WaveCapture.h"
+#include "engine/Engine.h"
 #include "model/Kit.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-class RecordingServices : public ShellServices {
-public:
+// What the main window asks of the audio side, the kit files and Save Wave, in call order.
+struct Recorder : OutputControl, KitLoader, WaveExport {
     std::vector<std::string> calls;
     std::vector<std::wstring> loadedKits;
-    std::vector<std::pair<int, int>> notes;
-    std::array<double, 16> levels{}, pans{};
-    double master = 0.25;
-    WaveCapture* capture = nullptr;
-    bool captureWasClearAtNoteOn = false;
+    const KitMixer* mixer = nullptr;
+    bool kitAttachedAtStart = true;
+    bool noteOff = false;
 
     void ReadSettings() override { calls.push_back("ReadSettings"); }
-    void StartOutput(void*) override { calls.push_back("StartOutput"); }
-    void SeedNoiseSource() override { calls.push_back("SeedNoiseSource"); }
-    void RefreshInstrument(int) override { calls.push_back("RefreshInstrument"); }
-    void NoteOn(int slot, int velocity) override {
-        notes.emplace_back(slot, velocity);
-        captureWasClearAtNoteOn = capture && capture->Sample(0) == 0.0 && capture->Sample(kCaptureLength - 1) == 0.0;
+    void StartOutput(void*) override {
+        calls.push_back("StartOutput");
+        kitAttachedAtStart = mixer && mixer->HasKit();
     }
-    void EnableMixer() override { calls.push_back("EnableMixer"); }
-    void SetInstrumentLevel(int slot, double v) override { levels[static_cast<size_t>(slot)] = v; }
-    void SetInstrumentPan(int slot, double v) override { pans[static_cast<size_t>(slot)] = v; }
-    void SetMasterLevel(double v) override { master = v; }
-    void ResetInstrumentControls() override {
-        levels.fill(1.0);
-        pans.fill(0.5);
-    }
-    double InstrumentLevel(int slot) const override { return levels[static_cast<size_t>(slot)]; }
-    double InstrumentPan(int slot) const override { return pans[static_cast<size_t>(slot)]; }
-    double MasterLevel() const override { return master; }
-    void InitDefaultKit(Kit&) override { calls.push_back("InitDefaultKit"); }
+    bool NoteOffEnabled() const override { return noteOff; }
+    void SetNoteOffEnabled(bool enabled) override { noteOff = enabled; }
     bool LoadStartupKit(const std::wstring& folder) override {
         calls.push_back("LoadStartupKit");
         loadedKits.push_back(folder);
@@ -52,18 +39,17 @@ public:
         return true;
     }
     void SaveWave(void*) override { calls.push_back("SaveWave"); }
-    bool NoteOffEnabled() const override { return noteOff; }
-    void SetNoteOffEnabled(bool enabled) override { noteOff = enabled; }
-    bool noteOff = false;
 };
 
 class AppControllerTest : public ::testing::Test {
 protected:
-    AppControllerTest() { services.capture = &capture; }
+    AppControllerTest() { recorder.mixer = &engine->Mixer(); }
     Kit kit;
-    WaveCapture capture;
-    RecordingServices services;
-    AppController controller{kit, capture, services, L"C:\\Vandra\\"};
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    KitMixer& mixer = engine->Mixer();
+    WaveCapture& capture = engine->Capture();
+    Recorder recorder;
+    AppController controller{kit, *engine, recorder, recorder, recorder, L"C:\\Vandra\\"};
 };
 
 }  // namespace
@@ -73,9 +59,9 @@ TEST_F(AppControllerTest, CreationPreparesInOrderAndFillsAnEmptiedKit) {
     kit.m_noiseGenerator.reset();
     kit.NoteMap[0] = 99;
     controller.PrepareAtCreation(nullptr);
-    const std::vector<std::string> head(services.calls.begin(), services.calls.begin() + 3);
-    EXPECT_EQ(head, (std::vector<std::string>{"ReadSettings", "StartOutput", "SeedNoiseSource"}));
-    EXPECT_EQ(services.calls.size(), 3u + 16u);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ReadSettings", "StartOutput"}));
+    EXPECT_FALSE(recorder.kitAttachedAtStart);  // note-ons find the kit only after output started
+    EXPECT_TRUE(mixer.HasKit());
     EXPECT_EQ(kit.m_voices.size(), 16u);
     EXPECT_TRUE(kit.m_noiseGenerator);
     EXPECT_EQ(controller.Note(0), 35);
@@ -83,21 +69,34 @@ TEST_F(AppControllerTest, CreationPreparesInOrderAndFillsAnEmptiedKit) {
     EXPECT_EQ(capture.Length(), kCaptureLength);
 }
 
+TEST_F(AppControllerTest, CreationFillsTheCutoffRowsOfItsOwnEngine) {
+    for (int k = 0; k < kSlotCount; ++k) kit.Voice(k)->Partial(2)->m_vcfParam.m_offsetFreq = 100.0 + k;
+    Engine other;
+    controller.PrepareAtCreation(nullptr);
+    for (int k = 0; k < kSlotCount; ++k) {
+        EXPECT_EQ(engine->CutoffTable().Entry(k, 2, 40), static_cast<float>(100.0 + k)) << k;
+        EXPECT_EQ(other.CutoffTable().Entry(k, 2, 40), 0.0f) << k;
+    }
+}
+
 TEST_F(AppControllerTest, DefaultKitLoadsOnceThenTheProgramIsReady) {
     EXPECT_FALSE(controller.IsReady());
     EXPECT_TRUE(controller.LoadDefaultKit());
     EXPECT_FALSE(controller.LoadDefaultKit());  // a second 32780 from any sender
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"InitDefaultKit", "EnableMixer", "LoadStartupKit"}));
-    EXPECT_EQ(services.loadedKits, std::vector<std::wstring>{L"C:\\Vandra\\"});
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"LoadStartupKit"}));
+    EXPECT_EQ(recorder.loadedKits, std::vector<std::wstring>{L"C:\\Vandra\\"});
+    EXPECT_TRUE(mixer.IsEnabled());
+    EXPECT_EQ(kit.Voice(0)->m_partialParam1.m_type, OSC_SAW);  // the built-in kit
     EXPECT_TRUE(controller.IsReady());
     controller.BeginShutdown();
     EXPECT_FALSE(controller.IsReady());
 }
 
 TEST_F(AppControllerTest, WithoutAProgramFolderOnlyTheBuiltInKitIsSetUp) {
-    AppController unplaced(kit, capture, services, L"");
+    AppController unplaced(kit, *engine, recorder, recorder, recorder, L"");
     EXPECT_TRUE(unplaced.LoadDefaultKit());
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"InitDefaultKit", "EnableMixer"}));
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_TRUE(mixer.IsEnabled());
     EXPECT_TRUE(unplaced.IsReady());
 }
 
@@ -108,12 +107,24 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
     for (int i = 0; i < 100; ++i) capture.Store(0.5, 0.5);
     capture.EndBlock(100, true);
     ASSERT_NE(capture.Sample(0), 0.0);
+    controller.LoadDefaultKit();
     controller.PlayInstrument(13);
-    ASSERT_EQ(services.notes, (std::vector<std::pair<int, int>>{{13, 127}}));
-    EXPECT_TRUE(services.captureWasClearAtNoteOn);
+    EXPECT_EQ(capture.Sample(0), 0.0);
+    EXPECT_EQ(capture.Sample(99), 0.0);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
     controller.PlayInstrument(16);
     controller.PlayInstrument(-1);
-    EXPECT_EQ(services.notes.size(), 1u);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
+    // Full velocity: the same note as a velocity-127 note-on of a second engine.
+    Engine reference;
+    reference.Mixer().AttachKit(&kit);
+    reference.Mixer().Enable();
+    reference.Mixer().NoteOn(13, 127);
+    std::vector<std::int16_t> played(256), expected(256);
+    mixer.Render(played.data(), 128);
+    reference.Mixer().Render(expected.data(), 128);
+    EXPECT_EQ(played, expected);
+    EXPECT_NE(played, std::vector<std::int16_t>(256, 0));
 }
 
 TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {
@@ -121,10 +132,10 @@ TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {
     controller.SetPanFromKnob(3, 1000);
     controller.SetPanFromKnob(4, 30);
     controller.SetMasterFromKnob(static_cast<uintptr_t>(-1));
-    EXPECT_DOUBLE_EQ(services.levels[0], 1.0);
-    EXPECT_DOUBLE_EQ(services.pans[3], 1.0);
-    EXPECT_DOUBLE_EQ(services.pans[4], 0.3);
-    EXPECT_DOUBLE_EQ(services.master, 0.0);
+    EXPECT_DOUBLE_EQ(mixer.InstrumentLevel(0), 1.0);
+    EXPECT_DOUBLE_EQ(mixer.InstrumentPan(3), 1.0);
+    EXPECT_DOUBLE_EQ(mixer.InstrumentPan(4), 0.3);
+    EXPECT_DOUBLE_EQ(mixer.MasterLevel(), 0.0);
 }
 
 TEST_F(AppControllerTest, KitLoadResetIsVisibleThroughTheKnobValues) {

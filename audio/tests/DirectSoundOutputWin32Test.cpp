@@ -1,5 +1,5 @@
 #include "audio/AudioSystemWin32.h"
-#include "engine/KitMixer.h"
+#include "engine/Engine.h"
 #include "model/DefaultKit.h"
 #include "model/Kit.h"
 
@@ -156,7 +156,8 @@ TEST(AudioSystemNote, StartsOutputPlaysANoteOfTheDefaultInstrumentAndStops) {
     ScopedMessages scoped(messages);
     Kit kit;
     initDefaultKit(kit);
-    KitMixer mixer;
+    Engine engine;
+    KitMixer& mixer = engine.Mixer();
     mixer.AttachKit(&kit);
     mixer.Enable();
     AudioSystem audio(RenderSource{&RenderKitMixer, &mixer}, SettingsFile(L"", L""));

@@ -1,4 +1,6 @@
 #include "engine/CutoffOffsetTable.h"
+#include "engine/Engine.h"
+#include "model/VoiceParam.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +81,17 @@ TEST(CutoffOffsetTable, HostileValuesGiveFiniteEntries) {
         }
 }
 
-TEST(CutoffOffsetTable, FreeFunctionWritesTheProgramTable) {
-    BuildCutoffRow(9, 2, 321.0, 0.0);
-    EXPECT_EQ(DefaultCutoffOffsetTable().Entry(9, 2, 64), 321.0f);
+// An instrument refreshed in one engine changes the rows that engine's notes read, and only those.
+TEST(CutoffOffsetTable, EachEngineRefreshesItsOwnTable) {
+    auto first = std::make_unique<Engine>();
+    auto second = std::make_unique<Engine>();
+    VoiceParam voice;
+    for (int k = 0; k < kPartialCount; ++k) voice.Partial(k)->m_vcfParam.m_offsetFreq = 321.0 + k;
+    first->Mixer().RefreshInstrument(voice, 9);
+    for (int k = 0; k < kPartialCount; ++k) {
+        EXPECT_EQ(first->CutoffTable().Entry(9, k, 64), static_cast<float>(321.0 + k));
+        EXPECT_EQ(second->CutoffTable().Entry(9, k, 64), 0.0f);
+    }
 }
 
 }  // namespace

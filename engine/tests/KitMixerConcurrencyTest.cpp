@@ -1,10 +1,12 @@
-#include "engine/KitMixer.h"
-#include "engine/WaveCapture.h"
+#include "engine/Engine.h"
+#include "engine/NoteInstance.h"
 #include "model/DefaultKit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -17,10 +19,11 @@ namespace {
 TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     Kit kit;
     initDefaultKit(kit);
-    WaveCapture capture;
+    Engine engine;
+    WaveCapture& capture = engine.Capture();
     ASSERT_TRUE(capture.Create());
     capture.Arm(true);
-    KitMixer mixer{DefaultPartialContext(), &capture};
+    KitMixer& mixer = engine.Mixer();
     mixer.AttachKit(&kit);
     mixer.Enable();
 
@@ -78,6 +81,46 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     std::vector<std::int16_t> out(2 * 128);
     for (int b = 0; b < 40 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 128);
     EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+}
+
+// A note-off that arrives while the audio thread renders a long block takes hold within that
+// block, at the note's next 16-sample step, not only at the next render call.
+TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
+    Kit kit;
+    initDefaultKit(kit);
+    auto point = [](int sample, double y, int sustain, int relSample) {
+        auto p = std::make_shared<ControlPoint>();
+        p->m_sample = sample;
+        p->m_y = y;
+        p->Sustain = sustain;
+        p->m_relSample = relSample;
+        return p;
+    };
+    kit.Voice(0)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
+        point(0, 1.0, 0, 0), point(441, 0.8, 1, 0), point(441 + 44100, 0.00001, 0, 44100)};
+    constexpr int kBlock = PartialVoice::kMaxBlockFrames;
+    std::vector<double> scratch(kBlock), left(kBlock), right(kBlock);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        auto note = std::make_unique<NoteInstance>(0, PartialContext{});
+        ASSERT_TRUE(kit.CopyVoice(0, note->m_voice));
+        note->Start(127);
+        note->Render(2048, 1.0, scratch.data(), left.data(), right.data());
+        ASSERT_EQ(note->m_partials[0].m_vca.m_player.GetState(), EnvelopePlayer::Sustain);
+
+        std::atomic<std::int64_t> askedAt{-1};
+        std::thread control([&] {
+            while (note->Position() < 2048 + 256) std::this_thread::yield();
+            note->NoteOff();
+            askedAt.store(note->Position());
+        });
+        note->Render(kBlock, 1.0, scratch.data(), left.data(), right.data());
+        control.join();
+        if (askedAt.load() > 2048 + kBlock - 2 * kEnvelopeStep) continue;  // asked too late to tell
+        EXPECT_NE(note->m_partials[0].m_vca.m_player.GetState(), EnvelopePlayer::Sustain);
+        EXPECT_NE(note->m_partials[0].m_vca.m_player.GetState(), EnvelopePlayer::ReleaseRequested);
+        return;
+    }
+    FAIL() << "the note-off never arrived while a block was rendering";
 }
 
 }  // namespace

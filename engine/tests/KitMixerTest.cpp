@@ -1,6 +1,6 @@
-#include "engine/KitMixer.h"
-#include "engine/WaveCapture.h"
+#include "engine/Engine.h"
 #include "model/DefaultKit.h"
+#include "testsupport/AllocationWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +42,12 @@ protected:
         initDefaultKit(*kit);
         mixer.AttachKit(kit.get());
     }
-    KitMixer& NewMixer(std::unique_ptr<KitMixer>& holder) {
-        holder = std::make_unique<KitMixer>(DefaultPartialContext());
-        holder->AttachKit(kit.get());
-        holder->Enable();
-        return *holder;
+    KitMixer& NewMixer(std::unique_ptr<Engine>& holder) {
+        holder = std::make_unique<Engine>();
+        KitMixer& fresh = holder->Mixer();
+        fresh.AttachKit(kit.get());
+        fresh.Enable();
+        return fresh;
     }
 
     static Block Render(KitMixer& target, int frames) {
@@ -58,8 +59,9 @@ protected:
     VoiceParam& Voice(int slot) { return *kit->Voice(slot); }
 
     std::unique_ptr<Kit> kit;
-    WaveCapture capture;
-    KitMixer mixer{DefaultPartialContext(), &capture};
+    Engine engine;
+    WaveCapture& capture = engine.Capture();
+    KitMixer& mixer = engine.Mixer();
 };
 
 TEST_F(KitMixerTest, SilenceWithoutNotesForAnyFrameCount) {
@@ -82,7 +84,7 @@ TEST_F(KitMixerTest, NotesWaitSilentlyForEnableAndThenSoundFromTheirStart) {
     mixer.Enable();
     const Block late = Render(256);
 
-    std::unique_ptr<KitMixer> holder;
+    std::unique_ptr<Engine> holder;
     KitMixer& fresh = NewMixer(holder);
     fresh.NoteOn(0, 127);
     EXPECT_EQ(late, Render(fresh, 256));
@@ -101,7 +103,7 @@ TEST_F(KitMixerTest, ANoteOnSoundsInTheNextBlockAndBadArgumentsAreIgnored) {
     EXPECT_GT(Peak(loud, 0), 1000);
     EXPECT_GT(Peak(loud, 1), 1000);
 
-    std::unique_ptr<KitMixer> holder;
+    std::unique_ptr<Engine> holder;
     KitMixer& reference = NewMixer(holder);
     reference.NoteOn(3, 127);
     EXPECT_EQ(loud, Render(reference, 128));
@@ -112,7 +114,7 @@ TEST_F(KitMixerTest, NoteOffTakesTheOldestNoteAndOfEqualAgesTheLaterOne) {
     // falls silent tells which note the note-off cut.
     const struct { int blocksBetween; int silentChannel; } cases[] = {{1, 0}, {0, 1}};
     for (const auto& c : cases) {
-        std::unique_ptr<KitMixer> holder;
+        std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);
         Voice(0).m_voicePan = 0.0;
         target.NoteOn(0, 127);
@@ -138,7 +140,7 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
             Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
                 Point(0, 1.0, 0, 0), Point(441, 0.8, 1, 0), Point(441 + 44100, 0.00001, 0, 44100)};
         }
-        std::unique_ptr<KitMixer> holder;
+        std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);
         target.NoteOn(0, 127);
         Render(target, 2048);
@@ -147,6 +149,32 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
         EXPECT_EQ(Peak(after, 0, 4410 - 128) > 100, c.soundsAfter) << "sustain " << c.sustain;
         EXPECT_EQ(target.ActiveNoteCount(), c.notesAfter) << "sustain " << c.sustain;
     }
+}
+
+// The note stops holding the moment its release is asked for, so a second note-off that comes
+// before the audio thread has rendered anything cuts it instead of asking for the release again.
+TEST_F(KitMixerTest, ASecondNoteOffBeforeTheNextBlockCutsTheReleasingNote) {
+    Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
+        Point(0, 1.0, 0, 0), Point(441, 0.8, 1, 0), Point(441 + 44100, 0.00001, 0, 44100)};
+    std::unique_ptr<Engine> holder;
+    KitMixer& target = NewMixer(holder);
+    target.NoteOn(0, 127);
+    Render(target, 2048);
+    target.NoteOff(0);
+    target.NoteOff(0);
+    const Block after = Render(target, 4410);
+    EXPECT_EQ(Peak(after, 0, 4410 - 128), 0);
+    EXPECT_EQ(target.ActiveNoteCount(), 0);
+}
+
+// Adding a note under the engine lock must not allocate, however many notes sound: the audio
+// thread waits for that lock.
+TEST_F(KitMixerTest, NoteOnNeverAllocatesWhileHoldingTheEngineLock) {
+    const auto heldHere = [](const void* lock) { return static_cast<const CriticalLock*>(lock)->HeldByCurrentThread(); };
+    AllocationWatch watch(heldHere, &mixer.EngineLock());
+    for (int n = 0; n < 260; ++n) mixer.NoteOn(n % kSlotCount, 100);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 260);
+    EXPECT_EQ(watch.Count(), 0);
 }
 
 TEST_F(KitMixerTest, TheNoteAndTheMixAreEachClipped) {
@@ -167,7 +195,7 @@ TEST_F(KitMixerTest, AnyFrameCountGivesTheSameSound) {
     mixer.NoteOn(0, 100);
     const Block whole = Render(20000);
 
-    std::unique_ptr<KitMixer> holder;
+    std::unique_ptr<Engine> holder;
     KitMixer& pieces = NewMixer(holder);
     pieces.NoteOn(0, 100);
     Block joined;
@@ -221,7 +249,7 @@ TEST_F(KitMixerTest, OutsideValuesNeverCrashOrLeaveTheirRange) {
     };
     for (const auto& c : cases) {
         ResetKit();
-        std::unique_ptr<KitMixer> holder;
+        std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);
         c.edit(Voice(0), target);
         target.NoteOn(0, 127);

@@ -2,7 +2,7 @@
 // instrument (eight partials with every stage of the chain at work), and how many worst-case
 // notes one core renders within the real-time budget of a 128-frame block.
 #include "tools/bench/BenchPartials.h"
-#include "engine/KitMixer.h"
+#include "engine/Engine.h"
 #include "model/DefaultKit.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +29,7 @@ std::unique_ptr<Kit> BenchKit() {
 }
 
 struct BenchMixer {
-    explicit BenchMixer(int notes, int slot) : kit(BenchKit()), mixer(std::make_unique<KitMixer>()) {
+    explicit BenchMixer(int notes, int slot) : kit(BenchKit()), engine(std::make_unique<Engine>()), mixer(&engine->Mixer()) {
         mixer->AttachKit(kit.get());
         mixer->Enable();
         for (int n = 0; n < notes; ++n) mixer->NoteOn(slot, 100);
@@ -37,7 +37,8 @@ struct BenchMixer {
     void RenderBlock() { mixer->Render(out.data(), kBlock); }
 
     std::unique_ptr<Kit> kit;
-    std::unique_ptr<KitMixer> mixer;
+    std::unique_ptr<Engine> engine;
+    KitMixer* mixer;
     std::vector<std::int16_t> out = std::vector<std::int16_t>(2 * kBlock);
 };
 

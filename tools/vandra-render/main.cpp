@@ -1,8 +1,8 @@
 // vandra-render: plays instruments of a kit through the engine's own render call and writes what
 // it produces (16-bit stereo, 44100 Hz, not normalised) as WAV files, so the sounds can be used
 // as samples elsewhere.
-#include "engine/KitMixer.h"
-#include "engine/PartialVoice.h"
+#include "engine/Engine.h"
+#include "engine/KitInstrumentControls.h"
 #include "model/DefaultKit.h"
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
@@ -132,23 +132,6 @@ bool WriteWave(const std::wstring& path, const std::vector<std::int16_t>& sample
     return !out.fail();
 }
 
-// The mixer values a kit file sets go to the renderer's own mixer.
-class MixerControls : public InstrumentControls {
-public:
-    MixerControls(const Kit& kit, KitMixer& mixer) : m_kit(kit), m_mixer(mixer) {}
-    void RefreshInstrument(int slot) override {
-        if (const VoiceParam* voice = m_kit.Voice(slot)) ::RefreshInstrument(*voice, slot);
-    }
-    void SetInstrumentLevel(int slot, double level) override { m_mixer.SetInstrumentLevel(slot, level); }
-    void SetInstrumentPan(int slot, double pan) override { m_mixer.SetInstrumentPan(slot, pan); }
-    double InstrumentLevel(int slot) const override { return m_mixer.InstrumentLevel(slot); }
-    double InstrumentPan(int slot) const override { return m_mixer.InstrumentPan(slot); }
-
-private:
-    const Kit& m_kit;
-    KitMixer& m_mixer;
-};
-
 // Messages of the file operations go to the error stream instead of a message box.
 class ConsoleMessages : public UserMessageSink {
 public:
@@ -196,8 +179,9 @@ int main(int argc, char** argv) {
     }
     Kit kit;
     initDefaultKit(kit);
-    KitMixer mixer;
-    MixerControls controls(kit, mixer);
+    Engine engine;
+    KitMixer& mixer = engine.Mixer();
+    KitInstrumentControls controls(kit, mixer);
     KitView noWindow;
     KitFiles files(kit, noWindow, controls);
     ConsoleMessages messages;

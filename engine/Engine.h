@@ -1,0 +1,35 @@
+// The synthesis engine as one object: the kit mixer with the things its notes share — the wave
+// capture, the cutoff offset table and the shaper canvas size that the wave shaping editor
+// publishes. The program builds one at start-up; every test and tool builds its own, so nothing
+// of one engine leaks into another.
+//
+// Threads: built and destroyed on the GUI (or test) thread. What each part may be called from is
+// said in its own header. An engine whose mixer an audio thread may still be rendering must not
+// be destroyed; the program keeps it alive in that case.
+#pragma once
+
+#include "engine/CutoffOffsetTable.h"
+#include "engine/KitMixer.h"
+#include "engine/WaveCapture.h"
+#include "engine/WaveShaper.h"
+
+class Engine {
+public:
+    // Builds the oscillator tables (once per process), the mix and noise buffers. systemRandom
+    // replaces the system's random source of the noise generator (tests); null uses the system's.
+    explicit Engine(NoiseGenerator::SystemSource systemRandom = nullptr);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    KitMixer& Mixer() { return m_mixer; }
+    const KitMixer& Mixer() const { return m_mixer; }
+    WaveCapture& Capture() { return m_capture; }
+    CutoffOffsetTable& CutoffTable() { return m_cutoffTable; }
+    ShaperCanvasSize& ShaperCanvas() { return m_shaperCanvas; }
+
+private:
+    CutoffOffsetTable m_cutoffTable;
+    ShaperCanvasSize m_shaperCanvas;
+    WaveCapture m_capture;
+    KitMixer m_mixer;  // last: it refers to the three above
+};
