@@ -9,7 +9,7 @@
 #include <ctime>
 #include <utility>
 
-AppController::AppController(Kit& kit, Engine& engine, OutputControl& output, KitLoader& kits, WaveExport& waves,
+AppController::AppController(Kit& kit, Engine& engine, OutputControl& output, KitLoader& kits, CaptureSaver& waves,
                              std::wstring programFolder)
     : m_kit(kit),
       m_engine(engine),

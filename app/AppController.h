@@ -35,9 +35,9 @@ public:
 };
 
 // "Save Wave...": asks where and writes the capture there.
-class WaveExport {
+class CaptureSaver {
 public:
-    virtual ~WaveExport() = default;
+    virtual ~CaptureSaver() = default;
     virtual void SaveWave(void* owner) = 0;
 };
 
@@ -46,7 +46,7 @@ public:
     static constexpr int kPadVelocity = 127;
 
     // programFolder ends with its separator.
-    AppController(Kit& kit, Engine& engine, OutputControl& output, KitLoader& kits, WaveExport& waves,
+    AppController(Kit& kit, Engine& engine, OutputControl& output, KitLoader& kits, CaptureSaver& waves,
                   std::wstring programFolder);
 
     const std::wstring& ProgramFolder() const { return m_programFolder; }
@@ -96,7 +96,7 @@ private:
     Engine& m_engine;
     OutputControl& m_output;
     KitLoader& m_kits;
-    WaveExport& m_waves;
+    CaptureSaver& m_waves;
     std::wstring m_programFolder;
     bool m_defaultKitLoaded = false;
     std::atomic<bool> m_ready{false};

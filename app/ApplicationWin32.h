@@ -51,7 +51,7 @@ public:
     AudioSystem& Audio() { return *m_audio; }
     OutputControl& Output() { return m_output; }
     KitLoader& Kits() { return m_kitLoader; }
-    WaveExport& Waves() { return m_waves; }
+    CaptureSaver& Waves() { return m_waves; }
     // What the file operations show the user (the main window), or nullptr.
     void ShowKitIn(KitView* view) { m_view.Attach(view); }
 
@@ -67,7 +67,7 @@ private:
     KitFiles m_files;
     ProgramOutputControl m_output;
     ProgramKitLoader m_kitLoader;
-    ProgramWaveExport m_waves;
+    ProgramCaptureSaver m_waves;
 };
 
 // GUI thread, at start-up: the window classes the program itself registers (the main window's,

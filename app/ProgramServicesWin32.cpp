@@ -26,7 +26,7 @@ bool ProgramKitLoader::LoadStartupKit(const std::wstring& programFolder) {
 
 bool ProgramKitLoader::LoadKitFile(const std::wstring& path) { return m_files.loadKitFile(path); }
 
-void ProgramWaveExport::SaveWave(void* owner) {
+void ProgramCaptureSaver::SaveWave(void* owner) {
     if (!m_capture.Exists()) return;
     std::vector<wchar_t> file(MAX_PATH, L'\0');
     static const wchar_t kFilter[] = L"Wave File(*.wav)\0*.wav\0すべてのファイル(*.*)\0*.*\0";

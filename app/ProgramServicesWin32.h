@@ -30,9 +30,9 @@ private:
     KitFiles& m_files;
 };
 
-class ProgramWaveExport : public WaveExport {
+class ProgramCaptureSaver : public CaptureSaver {
 public:
-    explicit ProgramWaveExport(WaveCapture& capture) : m_capture(capture) {}
+    explicit ProgramCaptureSaver(WaveCapture& capture) : m_capture(capture) {}
     void SaveWave(void* owner) override;
 
 private:

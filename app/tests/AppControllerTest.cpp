@@ -14,7 +14,7 @@
 namespace {
 
 // What the main window asks of the audio side, the kit files and Save Wave, in call order.
-struct Recorder : OutputControl, KitLoader, WaveExport {
+struct Recorder : OutputControl, KitLoader, CaptureSaver {
     std::vector<std::string> calls;
     std::vector<std::wstring> loadedKits;
     const KitMixer* mixer = nullptr;

@@ -96,8 +96,11 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
         p->m_relSample = relSample;
         return p;
     };
-    kit.Voice(0)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
+    VoiceParam& voice = *kit.Voice(0);
+    voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
         point(0, 1.0, 0, 0), point(441, 0.8, 1, 0), point(441 + 44100, 0.00001, 0, 44100)};
+    // Eight sounding partials make the block long enough to be caught while it renders.
+    for (int k = 1; k < kPartialCount; ++k) copyPartial(*voice.Partial(k), voice.m_partialParam1);
     constexpr int kBlock = PartialVoice::kMaxBlockFrames;
     std::vector<double> scratch(kBlock), left(kBlock), right(kBlock);
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -108,11 +111,15 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
         ASSERT_EQ(note->m_partials[0].m_vca.m_player.GetState(), EnvelopePlayer::Sustain);
 
         std::atomic<std::int64_t> askedAt{-1};
+        std::atomic<bool> watching{false};
         std::thread control([&] {
-            while (note->Position() < 2048 + 256) std::this_thread::yield();
+            watching.store(true);
+            while (note->Position() < 2048 + 256) {
+            }
             note->NoteOff();
             askedAt.store(note->Position());
         });
+        while (!watching.load()) std::this_thread::yield();
         note->Render(kBlock, 1.0, scratch.data(), left.data(), right.data());
         control.join();
         if (askedAt.load() > 2048 + kBlock - 2 * kEnvelopeStep) continue;  // asked too late to tell
