@@ -149,11 +149,11 @@ struct PadSound {
     CapturedAudio audio;
     FrameSpan sound;                      // where it is louder than the noise floor of the resampler
     ChannelLevels left, right;            // over the whole span
-    ChannelLevels attackLeft, attackRight;  // over the first 0.1 s of the span: the loud part
+    ChannelLevels attackLeft, attackRight;  // over its first quarter second, the loud part
 
     std::string Describe() const {
         char text[200];
-        std::snprintf(text, sizeof text, "%zu frames; peak %.3f / %.3f, attack RMS %.3f / %.3f (left / right)",
+        std::snprintf(text, sizeof text, "%zu frames; peak %.3f / %.3f, RMS of the first 0.25 s %.3f / %.3f (left / right)",
                       sound.Frames(), left.peak, right.peak, attackLeft.rms, attackRight.rms);
         return text;
     }
@@ -169,7 +169,7 @@ PadSound PlayPad(HWND main, const std::wstring& audioFile, int padId) {
     pad.sound = pad.audio.FindSound(1e-4);
     pad.left = pad.audio.Levels(0, pad.sound);
     pad.right = pad.audio.Levels(1, pad.sound);
-    const FrameSpan attack{pad.sound.first, pad.sound.first + CapturedAudio::kSampleRate / 10};
+    const FrameSpan attack{pad.sound.first, pad.sound.first + CapturedAudio::kSampleRate / 4};
     pad.attackLeft = pad.audio.Levels(0, attack);
     pad.attackRight = pad.audio.Levels(1, attack);
     return pad;
@@ -262,25 +262,33 @@ bool SaveScreenshot(HWND window, const std::string& path) {
     return WriteFile(path, EncodePng(image));
 }
 
-// Levels of the default kick (slot 1 at velocity 127, level 1.0, master 1.0) as Wine's device
-// receives it: a note peaking near 0.7 of full scale, most of its energy in the first 0.1 s.
-constexpr double kKickPeakLow = 0.0, kKickPeakHigh = 1.0;
-constexpr double kKickAttackRmsLow = 0.0, kKickAttackRmsHigh = 1.0;
+// Levels of the default instrument at velocity 127, level 1.0 and master 1.0 as Wine's device
+// gets them: peaks of the 16-bit output after Wine's resampling, RMS over the first quarter
+// second (the device drops a few milliseconds now and then, which moves it a little). Measured
+// here: centred, peak 0.67 .. 0.69 and RMS 0.16 .. 0.20 on each channel; panned to one side,
+// that side's gain doubles, the 16-bit output clips at full scale and the resampler overshoots
+// it: peak 1.15, RMS 0.34 .. 0.40. The same bytes read as 32-bit integers give peaks near 0.63
+// and RMS near 0.47 whatever plays.
+struct ExpectedLevels {
+    double peakLow, peakHigh;
+    double rmsLow, rmsHigh;
+};
+constexpr ExpectedLevels kCentred{0.6, 0.8, 0.08, 0.35};
+constexpr ExpectedLevels kOneSide{0.95, 1.3, 0.2, 0.6};
 // Exact zeros come out of Wine's mixer while nothing plays.
 constexpr double kSilence = 1e-4;
 
-bool KickLevels(Steps& steps, const ChannelLevels& levels, const char* channel) {
-    bool ok = steps.Check(levels.nonFinite == 0, std::string(channel) + ": every sample is a finite float");
-    ok &= steps.Check(levels.peak > kKickPeakLow && levels.peak < kKickPeakHigh,
-                      std::string(channel) + ": peak " + std::to_string(levels.peak) + " within " +
-                          std::to_string(kKickPeakLow) + " .. " + std::to_string(kKickPeakHigh));
-    return ok;
-}
+std::string Range(double low, double high) { return std::to_string(low) + " .. " + std::to_string(high); }
 
-bool KickAttack(Steps& steps, const ChannelLevels& levels, const char* channel) {
-    return steps.Check(levels.rms > kKickAttackRmsLow && levels.rms < kKickAttackRmsHigh,
-                       std::string(channel) + ": attack RMS " + std::to_string(levels.rms) + " within " +
-                           std::to_string(kKickAttackRmsLow) + " .. " + std::to_string(kKickAttackRmsHigh));
+void CheckLevels(Steps& steps, const char* channel, const ChannelLevels& whole, const ChannelLevels& attack,
+                 const ExpectedLevels& expected) {
+    const std::string name(channel);
+    steps.Check(whole.nonFinite == 0, name + ": every sample is a finite float");
+    steps.Check(whole.peak > expected.peakLow && whole.peak < expected.peakHigh,
+                name + ": peak " + std::to_string(whole.peak) + " within " + Range(expected.peakLow, expected.peakHigh));
+    steps.Check(attack.rms > expected.rmsLow && attack.rms < expected.rmsHigh,
+                name + ": RMS of the first quarter second " + std::to_string(attack.rms) + " within " +
+                    Range(expected.rmsLow, expected.rmsHigh));
 }
 
 }  // namespace
@@ -371,31 +379,29 @@ int main(int argc, char** argv) {
         return true;
     });
 
-    steps.Run("pad 1 plays the kick on both channels", [&] {
+    steps.Run("pad 1 plays its instrument centred on both channels", [&] {
         const PadSound centre = PlayPad(main, audio, IDC_PAD_BD);
         if (!Check(!centre.sound.Empty(), "the note is in the capture: " + centre.Describe())) return true;
-        KickLevels(steps, centre.left, "left");
-        KickLevels(steps, centre.right, "right");
-        KickAttack(steps, centre.attackLeft, "left");
-        KickAttack(steps, centre.attackRight, "right");
+        CheckLevels(steps, "left", centre.left, centre.attackLeft, kCentred);
+        CheckLevels(steps, "right", centre.right, centre.attackRight, kCentred);
         return true;
     });
 
     steps.Run("pan knob 0 puts slot 1 on the left only", [&] {
         PostMessageW(main, PanKnobMessage(0), 0, 0);
         const PadSound left = PlayPad(main, audio, IDC_PAD_BD);
-        Check(!left.sound.Empty(), "the note is in the capture: " + left.Describe());
-        KickLevels(steps, left.left, "left");
-        Check(left.right.peak < left.left.peak * 0.01, "right stays silent");
+        if (!Check(!left.sound.Empty(), "the note is in the capture: " + left.Describe())) return true;
+        CheckLevels(steps, "left", left.left, left.attackLeft, kOneSide);
+        Check(left.right.peak < kSilence, "right stays silent");
         return true;
     });
 
     steps.Run("pan knob 100 puts slot 1 on the right only", [&] {
         PostMessageW(main, PanKnobMessage(0), 100, 0);
         const PadSound right = PlayPad(main, audio, IDC_PAD_BD);
-        Check(!right.sound.Empty(), "the note is in the capture: " + right.Describe());
-        KickLevels(steps, right.right, "right");
-        Check(right.left.peak < right.right.peak * 0.01, "left stays silent");
+        if (!Check(!right.sound.Empty(), "the note is in the capture: " + right.Describe())) return true;
+        CheckLevels(steps, "right", right.right, right.attackRight, kOneSide);
+        Check(right.left.peak < kSilence, "left stays silent");
         return true;
     });
 
@@ -405,8 +411,9 @@ int main(int argc, char** argv) {
         Check(silent.sound.Empty() && silent.audio.Frames() > 0,
               "slot 1 is silent over " + std::to_string(silent.audio.Frames()) + " frames");
         const PadSound other = PlayPad(main, audio, IDC_PAD_LT);
-        Check(!other.sound.Empty() && other.left.nonFinite == 0 && other.left.peak > 0.05,
-              "slot 3 plays: " + other.Describe());
+        if (!Check(!other.sound.Empty(), "slot 3 plays: " + other.Describe())) return true;
+        CheckLevels(steps, "left", other.left, other.attackLeft, kCentred);
+        CheckLevels(steps, "right", other.right, other.attackRight, kCentred);
         return true;
     });
 
