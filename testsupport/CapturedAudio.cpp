@@ -46,10 +46,11 @@ ChannelLevels CapturedAudio::Levels(int channel, FrameSpan span) const {
     return levels;
 }
 
-FrameSpan CapturedAudio::FindSound(double threshold) const {
+FrameSpan CapturedAudio::FindSound(double threshold, int channel) const {
     auto loud = [&](std::size_t frame) {
-        for (int channel = 0; channel < kChannels; ++channel)
-            if (std::fabs(static_cast<double>(Sample(frame, channel))) >= threshold) return true;
+        for (int c = 0; c < kChannels; ++c)
+            if ((channel < 0 || c == channel) && std::fabs(static_cast<double>(Sample(frame, c))) >= threshold)
+                return true;
         return false;
     };
     FrameSpan span;

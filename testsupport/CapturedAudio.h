@@ -47,9 +47,10 @@ public:
     ChannelLevels Levels(int channel) const { return Levels(channel, FrameSpan{0, Frames()}); }
     ChannelLevels Levels(int channel, FrameSpan span) const;
 
-    // From the first to the last frame in which either channel reaches `threshold` in magnitude;
-    // empty when no frame does (Wine writes exact zeros while nothing plays).
-    FrameSpan FindSound(double threshold) const;
+    // From the first to the last frame in which the channel (either channel when -1) reaches
+    // `threshold` in magnitude; empty when no frame does (Wine writes exact zeros while nothing
+    // plays).
+    FrameSpan FindSound(double threshold, int channel = -1) const;
 
 private:
     std::vector<float> m_samples;

@@ -56,9 +56,14 @@ TEST(CapturedAudio, FindsWhereTheSoundIs) {
     EXPECT_EQ(any.first, 1000u);
     EXPECT_EQ(any.end, 1480u);
     EXPECT_EQ(any.Frames(), 480u);
+    // Sample n of the burst has the phase 0.3 + 2 pi n / 48: sample 9 is the first beyond
+    // 0.98 of the amplitude, sample 5 the first beyond 0.8.
     const FrameSpan loud = audio.FindSound(0.49);  // only the left peaks, once per period
-    EXPECT_GT(loud.first, 1000u);
+    EXPECT_EQ(loud.first, 1009u);
     EXPECT_LT(loud.end, 1480u);
+    EXPECT_EQ(audio.FindSound(0.49, 0).first, 1009u);
+    EXPECT_EQ(audio.FindSound(0.2, 1).first, 1005u);
+    EXPECT_TRUE(audio.FindSound(0.3, 1).Empty());  // the right channel peaks at 0.25
     EXPECT_TRUE(audio.FindSound(0.6).Empty());
     EXPECT_TRUE(CapturedAudio(std::vector<float>(64, 0.0f)).FindSound(1e-9).Empty());
 }
