@@ -271,8 +271,8 @@ bool SaveScreenshot(HWND window, const std::string& path) {
 // second (the device drops a few milliseconds now and then, which moves it a little). Measured
 // here: centred, peak 0.67 .. 0.69 and RMS 0.16 .. 0.20 on each channel; panned to one side,
 // that side's gain doubles, the 16-bit output clips at full scale and the resampler overshoots
-// it: peak 1.15, RMS 0.34 .. 0.40. The same bytes read as 32-bit integers give peaks near 0.63
-// and RMS near 0.47 whatever plays.
+// it: peak 1.15 .. 1.17, RMS 0.34 .. 0.40. The same bytes read as 32-bit integers give peaks of
+// 0.58 .. 0.65 and RMS of 0.41 .. 0.49 whatever plays.
 struct ExpectedLevels {
     double peakLow, peakHigh;
     double rmsLow, rmsHigh;
