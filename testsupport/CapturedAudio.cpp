@@ -18,7 +18,7 @@ CapturedAudio CapturedAudio::Read(const std::filesystem::path& file, std::uint64
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<float> samples(bytes.size() / kFrameBytes * kChannels);
     // The samples are little-endian IEEE floats, as on every machine these tests run on.
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return CapturedAudio(std::move(samples));
 }
 
