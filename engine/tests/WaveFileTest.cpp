@@ -29,7 +29,6 @@ int Sample16(const std::vector<unsigned char>& bytes, std::size_t index) {
 
 class WaveFileTest : public ::testing::Test {
 protected:
-
     WaveExport Export(const std::vector<double>& samples) const {
         WaveExport wave;
         wave.m_sampleCount = static_cast<std::int32_t>(samples.size());
