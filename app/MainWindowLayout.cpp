@@ -9,24 +9,19 @@ constexpr PadColour kYellow{255, 255, 0};
 constexpr PadColour kWhite{255, 255, 255};
 }  // namespace
 
+// Every control of a column is named after its instrument in resources/resource.h.
+#define VANDRA_COLUMN(code, colour)                                                          \
+    {L## #code, IDC_PAD_##code, IDC_NAME_##code, IDC_LEVEL_KNOB_##code, IDC_PAN_KNOB_##code, \
+     IDC_COLUMN_NUMBER_##code, IDC_NOTE_NUMBER_##code, colour}
+
 const std::array<InstrumentColumn, kInstrumentCount> kInstrumentColumns = {{
-    {L"BD", 142, 1215, 1216, 1236, 1310, 1326, kRed},
-    {L"SD", 143, 1220, 1229, 1248, 1311, 1327, kRed},
-    {L"LT", 144, 1221, 1233, 1250, 1312, 1328, kRed},
-    {L"MT", 145, 1222, 1237, 1253, 1313, 1329, kRed},
-    {L"HT", 146, 1223, 1059, 1254, 1314, 1330, kOrange},
-    {L"RS", 147, 1224, 1241, 1255, 1315, 1331, kOrange},
-    {L"CP", 148, 1225, 1049, 1256, 1316, 1332, kOrange},
-    {L"CB", 149, 1226, 1029, 1262, 1317, 1333, kOrange},
-    {L"CY", 150, 1227, 1039, 1263, 1318, 1334, kYellow},
-    {L"OH", 151, 1228, 1245, 1264, 1319, 1335, kYellow},
-    {L"CH", 152, 1251, 1252, 1267, 1320, 1336, kYellow},
-    {L"LC", 153, 1257, 1053, 1268, 1321, 1337, kYellow},
-    {L"MC", 154, 1258, 1033, 1269, 1322, 1338, kWhite},
-    {L"HC", 162, 1259, 1043, 1270, 1323, 1339, kWhite},
-    {L"CL", 155, 1260, 1261, 1271, 1324, 1340, kWhite},
-    {L"MA", 156, 1265, 1266, 1272, 1325, 1341, kWhite},
+    VANDRA_COLUMN(BD, kRed),    VANDRA_COLUMN(SD, kRed),    VANDRA_COLUMN(LT, kRed),    VANDRA_COLUMN(MT, kRed),
+    VANDRA_COLUMN(HT, kOrange), VANDRA_COLUMN(RS, kOrange), VANDRA_COLUMN(CP, kOrange), VANDRA_COLUMN(CB, kOrange),
+    VANDRA_COLUMN(CY, kYellow), VANDRA_COLUMN(OH, kYellow), VANDRA_COLUMN(CH, kYellow), VANDRA_COLUMN(LC, kYellow),
+    VANDRA_COLUMN(MC, kWhite),  VANDRA_COLUMN(HC, kWhite),  VANDRA_COLUMN(CL, kWhite),  VANDRA_COLUMN(MA, kWhite),
 }};
+
+#undef VANDRA_COLUMN
 
 unsigned LevelKnobMessage(int slot) { return kLevelKnobMessageBase + 10u * static_cast<unsigned>(slot); }
 unsigned PanKnobMessage(int slot) { return kPanKnobMessageBase + static_cast<unsigned>(slot); }

@@ -3,6 +3,8 @@
 // maps back to an instrument.
 #pragma once
 
+#include "resources/resource.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,7 +33,7 @@ constexpr unsigned kMasterKnobMessage = 32928;
 constexpr unsigned kStartSequencerMessage = 32929;
 constexpr unsigned kReopenEditorMessage = 32972;
 constexpr unsigned kPanKnobMessageBase = 32978;    // + slot
-constexpr unsigned kLoadDefaultKitCommand = 32780;
+constexpr unsigned kLoadDefaultKitCommand = IDM_LOAD_DEFAULT_KIT;
 
 unsigned LevelKnobMessage(int slot);
 unsigned PanKnobMessage(int slot);

@@ -1,12 +1,18 @@
 // Integration test of the real Vandra.exe: run under wine64 in a private prefix and a virtual
 // desktop (tools/wine-run.sh). It places the program, the stand-in "VandraEdit.exe", a
 // "default.allprm" with two instruments and a settings file naming the sound device, starts the
-// program and drives it with window messages:
+// program and drives it with window messages, one named step after the other:
 //   VandraAppTest <screenshot.png>
-// The sound goes to the ALSA file device named in $HOME/.asoundrc; the test reads it back.
+// Every step prints its name, every check a PASS or FAIL line naming its step, and the last line
+// sums up. The sound goes to the ALSA file device named in $HOME/.asoundrc; the test reads it back.
+#include "app/MainWindowLayout.h"
 #include "model/DefaultKit.h"
+#include "model/FileSystem.h"
 #include "model/InstrumentArchive.h"
 #include "model/Kit.h"
+#include "resources/resource.h"
+#include "testsupport/CapturedAudio.h"
+#include "testsupport/TemporaryFolder.h"
 #include "tools/knobgen/PngWriter.h"
 
 #include <windows.h>
@@ -15,20 +21,64 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-int g_failures = 0;
+// Runs the steps in order. A step that the later ones depend on says so by returning false;
+// the remaining steps are then skipped and named in the summary.
+class Steps {
+public:
+    void Run(const std::string& name, const std::function<bool()>& body) {
+        ++m_number;
+        if (!m_blockedBy.empty()) {
+            std::printf("SKIP [%s] (step \"%s\" failed)\n", name.c_str(), m_blockedBy.c_str());
+            m_skipped.push_back(name);
+            return;
+        }
+        m_current = name;
+        std::printf("STEP %d: %s\n", m_number, name.c_str());
+        std::fflush(stdout);
+        const int before = m_failures;
+        if (!body()) {
+            if (m_failures == before) Check(false, "the step could not finish");
+            m_blockedBy = name;
+        }
+        if (m_failures != before) m_failed.push_back(name);
+    }
+    bool Check(bool ok, const std::string& what) {
+        std::printf("%s [%s] %s\n", ok ? "PASS" : "FAIL", m_current.c_str(), what.c_str());
+        std::fflush(stdout);
+        if (!ok) ++m_failures;
+        return ok;
+    }
+    int Summary() const {
+        if (m_failures == 0 && m_skipped.empty()) {
+            std::printf("PASSED: 0 failure(s) in %d steps\n", m_number);
+            return 0;
+        }
+        std::printf("FAILED: %d failure(s); failed steps: %s; skipped steps: %s\n", m_failures,
+                    Join(m_failed).c_str(), Join(m_skipped).c_str());
+        return 1;
+    }
 
-void Check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++g_failures;
-}
+private:
+    static std::string Join(const std::vector<std::string>& names) {
+        std::string all;
+        for (const auto& name : names) all += (all.empty() ? "\"" : ", \"") + name + "\"";
+        return all.empty() ? "none" : all;
+    }
+    int m_number = 0;
+    int m_failures = 0;
+    std::string m_current;
+    std::string m_blockedBy;
+    std::vector<std::string> m_failed, m_skipped;
+};
 
 std::string Narrow(const std::wstring& text) {
     std::string out;
@@ -37,14 +87,6 @@ std::string Narrow(const std::wstring& text) {
 }
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
-
-std::wstring ModulePath() {
-    wchar_t path[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-    return std::wstring(path, n);
-}
 
 template <class Predicate>
 bool WaitFor(Predicate done, DWORD milliseconds) {
@@ -101,38 +143,40 @@ std::wstring AudioFile() {
     return L"Z:" + Widen(unix);
 }
 
-long long FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
+// Where a note starts: well above what is left of the notes before it three seconds earlier
+// (below 0.05 by then) and far below the first peak of any note the tests play.
+constexpr double kNoteOnset = 0.05;
 
-struct Peaks {
-    double left = 0, right = 0;
+// The sound of one pad: what the device got in the second and a half after the pad command,
+// once the notes before it have mostly died away.
+struct PadSound {
+    CapturedAudio audio;
+    FrameSpan sound;                        // the new note, from its onset on
+    ChannelLevels left, right;              // over that span
+    ChannelLevels attackLeft, attackRight;  // over its first quarter second, the loud part
+
+    std::string Describe() const {
+        char text[200];
+        std::snprintf(text, sizeof text, "%zu frames; peak %.3f / %.3f, RMS of the first 0.25 s %.3f / %.3f (left / right)",
+                      sound.Frames(), left.peak, right.peak, attackLeft.rms, attackRight.rms);
+        return text;
+    }
 };
 
-// Peaks of the signed 32-bit stereo frames written since `from` (Wine's mixer opens the file
-// device as S32 stereo).
-Peaks PeaksSince(const std::wstring& path, long long from) {
-    Peaks peaks;
-    std::ifstream in(path.c_str(), std::ios::binary);
-    in.seekg(from - from % 8);
-    int32_t frame[2];
-    while (in.read(reinterpret_cast<char*>(frame), sizeof(frame))) {
-        peaks.left = std::max(peaks.left, std::fabs(frame[0] / 2147483648.0));
-        peaks.right = std::max(peaks.right, std::fabs(frame[1] / 2147483648.0));
-    }
-    return peaks;
-}
-
-// Sound of one pad command: what the device got during the following second and a half, after
-// the notes before it have died away (the default instruments decay over two seconds).
-Peaks PlayPad(HWND main, const std::wstring& audio, int padId) {
+PadSound PlayPad(HWND main, const std::wstring& audioFile, int padId) {
     Sleep(3000);
-    long long before = FileSize(audio);
+    const std::uint64_t before = CapturedAudio::FileBytes(audioFile);
     PostMessageW(main, WM_COMMAND, MAKEWPARAM(padId, BN_CLICKED), 0);
     Sleep(1500);
-    return PeaksSince(audio, before);
+    PadSound pad;
+    pad.audio = CapturedAudio::Read(audioFile, before);
+    pad.sound = pad.audio.FindSound(kNoteOnset);
+    pad.left = pad.audio.Levels(0, pad.sound);
+    pad.right = pad.audio.Levels(1, pad.sound);
+    const FrameSpan attack{pad.sound.first, pad.sound.first + CapturedAudio::kSampleRate / 4};
+    pad.attackLeft = pad.audio.Levels(0, attack);
+    pad.attackRight = pad.audio.Levels(1, attack);
+    return pad;
 }
 
 // ---- Windows of other processes ----
@@ -222,125 +266,202 @@ bool SaveScreenshot(HWND window, const std::string& path) {
     return WriteFile(path, EncodePng(image));
 }
 
+// Levels of the default instrument at velocity 127, level 1.0 and master 1.0 as Wine's device
+// gets them: peaks of the 16-bit output after Wine's resampling, RMS over the first quarter
+// second (the device drops a few milliseconds now and then, which moves it a little). Measured
+// here: centred, peak 0.67 .. 0.69 and RMS 0.16 .. 0.20 on each channel; panned to one side,
+// that side's gain doubles, the 16-bit output clips at full scale and the resampler overshoots
+// it: peak 1.15 .. 1.17, RMS 0.34 .. 0.40. The same bytes read as 32-bit integers give peaks of
+// 0.58 .. 0.65 and RMS of 0.41 .. 0.49 whatever plays.
+struct ExpectedLevels {
+    double peakLow, peakHigh;
+    double rmsLow, rmsHigh;
+};
+constexpr ExpectedLevels kCentred{0.6, 0.8, 0.08, 0.35};
+constexpr ExpectedLevels kOneSide{0.95, 1.3, 0.2, 0.6};
+// Exact zeros come out of Wine's mixer while nothing plays.
+constexpr double kSilence = 1e-4;
+
+std::string Range(double low, double high) { return std::to_string(low) + " .. " + std::to_string(high); }
+
+void CheckLevels(Steps& steps, const char* channel, const ChannelLevels& whole, const ChannelLevels& attack,
+                 const ExpectedLevels& expected) {
+    const std::string name(channel);
+    steps.Check(whole.nonFinite == 0, name + ": every sample is a finite float");
+    steps.Check(whole.peak > expected.peakLow && whole.peak < expected.peakHigh,
+                name + ": peak " + std::to_string(whole.peak) + " within " + Range(expected.peakLow, expected.peakHigh));
+    steps.Check(attack.rms > expected.rmsLow && attack.rms < expected.rmsHigh,
+                name + ": RMS of the first quarter second " + std::to_string(attack.rms) + " within " +
+                    Range(expected.rmsLow, expected.rmsHigh));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string screenshot = argc > 1 ? argv[1] : "vandra-main-window.png";
-    const std::wstring buildFolder = FolderOf(ModulePath());
+    Steps steps;
+    auto Check = [&](bool ok, const std::string& what) { return steps.Check(ok, what); };
 
-    // A fresh program folder with the two programs and the default kit.
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"vandra-app-test\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    Check(CopyFileW((buildFolder + L"Vandra.exe").c_str(), (folder + L"Vandra.exe").c_str(), FALSE) &&
-              CopyFileW((buildFolder + L"VandraEdit.exe").c_str(), (folder + L"VandraEdit.exe").c_str(), FALSE),
-          "programs copied to a fresh folder");
-    Kit kit;
-    initDefaultKit(kit);
-    Check(WriteInstrument(folder + L"KickA.prm", kit, 0, L"KickA") &&
-              WriteInstrument(folder + L"SnareB.prm", kit, 2, L"SnareB") &&
-              WriteText(folder + L"default.allprm", "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n"),
-          "default.allprm with two instruments written");
-    const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
-    CreateDirectoryW(settingsFolder.c_str(), nullptr);
-    Check(WriteText(settingsFolder + L"\\Vandra.ini", "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"),
-          "settings file names the Wine sound device");
-    const std::wstring audio = AudioFile();
-    Check(!audio.empty(), "captured sound file: " + Narrow(audio));
-
-    // Start the program from another current folder.
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
+    TemporaryFolder program("vandra-app-test");
+    auto InProgramFolder = [&](const char* name) { return program.Path(name).wstring(); };
+    std::wstring audio;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + folder + L"Vandra.exe\"";
-    if (!CreateProcessW((folder + L"Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        temp, &startup, &process)) {
-        Check(false, "Vandra.exe started");
-        return 1;
-    }
-    CloseHandle(process.hThread);
     HWND main = nullptr;
-    WaitFor([&] {
-        auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
-        main = windows.empty() ? nullptr : windows.front();
-        return main != nullptr;
-    }, 30000);
-    Check(main != nullptr, "main window of class ZOVURARAVE appears");
-    auto boxes = TopWindows(process.dwProcessId, L"#32770");
-    for (HWND box : boxes)
-        if (box != main) Check(false, "unexpected message at start-up: " + Narrow(Text(box) + L": " + StaticTexts(box)));
-    if (!main) {
-        TerminateProcess(process.hProcess, 1);
-        return 1;
-    }
 
-    // The default kit: names on the name buttons, notes under them.
-    // The kit loads its lines one after the other: wait until the last one has arrived.
-    WaitFor([&] { return ItemText(main, 1215) == L"KickA" && ItemText(main, 1221) == L"SnareB"; }, 10000);
-    Check(ItemText(main, 1215) == L"KickA", "slot 1 name button shows KickA (" + Narrow(ItemText(main, 1215)) + ")");
-    Check(ItemText(main, 1221) == L"SnareB", "slot 3 name button shows SnareB (" + Narrow(ItemText(main, 1221)) + ")");
-    Check(ItemText(main, 1220) == L"NO NAME", "slot 2 keeps NO NAME");
-    Check(ItemText(main, 1326) == L"36" && ItemText(main, 1328) == L"40", "note numbers of slots 1 and 3 are 36 and 40");
-    Check(ItemText(main, 1327) == L"38" && ItemText(main, 1341) == L"52", "other slots keep their default notes");
-    Check(ItemText(main, 1310) == L"1" && ItemText(main, 1325) == L"16", "column numbers 1 .. 16");
-    Check(SaveScreenshot(main, screenshot), "screenshot saved to " + screenshot);
+    steps.Run("program folder with the default kit and a settings file", [&] {
+        // A fresh folder with the two programs from beside this driver, and the default kit.
+        const std::wstring buildFolder = ProgramFolder();
+        bool ok = Check(!buildFolder.empty(), "the driver's own folder is known");
+        ok &= Check(CopyFileW((buildFolder + L"Vandra.exe").c_str(), InProgramFolder("Vandra.exe").c_str(), FALSE) &&
+                        CopyFileW((buildFolder + L"VandraEdit.exe").c_str(), InProgramFolder("VandraEdit.exe").c_str(),
+                                  FALSE),
+                    "programs copied to " + program.Root().string());
+        Kit kit;
+        initDefaultKit(kit);
+        ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
+                        WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&
+                        program.Write("default.allprm", "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n"),
+                    "default.allprm with two instruments written");
+        const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
+        CreateDirectoryW(settingsFolder.c_str(), nullptr);
+        ok &= Check(WriteText(settingsFolder + L"\\Vandra.ini",
+                              "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"),
+                    "settings file names the Wine sound device");
+        audio = AudioFile();
+        ok &= Check(!audio.empty(), "captured sound file: " + Narrow(audio));
+        return ok;
+    });
 
-    // Sound: silence before, the note after a pad command; pan and level from knob messages.
-    Sleep(1000);
-    Peaks quiet = PeaksSince(audio, std::max(0LL, FileSize(audio) - 48000 * 8 / 4));
-    Check(quiet.left < 1e-4 && quiet.right < 1e-4, "silence before any pad");
-    Peaks centre = PlayPad(main, audio, 142);
-    Check(centre.left > 0.01 && centre.right > 0.01, "pad 1 command is heard on both channels (" +
-                                                         std::to_string(centre.left) + ", " +
-                                                         std::to_string(centre.right) + ")");
-    PostMessageW(main, 32978, 0, 0);  // pan knob of slot 1: hard left
-    Peaks left = PlayPad(main, audio, 142);
-    Check(left.left > 0.01 && left.right < left.left * 0.01, "pan knob 0 puts slot 1 on the left only (" +
-                                                                 std::to_string(left.left) + ", " +
-                                                                 std::to_string(left.right) + ")");
-    PostMessageW(main, 32978, 100, 0);  // hard right
-    Peaks right = PlayPad(main, audio, 142);
-    Check(right.right > 0.01 && right.left < right.right * 0.01, "pan knob 100 puts slot 1 on the right only");
-    PostMessageW(main, 32769, 0, 0);  // level knob of slot 1: silent
-    Peaks silent = PlayPad(main, audio, 142);
-    Check(silent.left < 1e-4 && silent.right < 1e-4, "level knob 0 silences slot 1");
-    Peaks other = PlayPad(main, audio, 144);
-    Check(other.left > 0.01, "slot 3 still plays");
+    steps.Run("Vandra.exe starts and shows its main window", [&] {
+        // Started from another current folder: the program must find its kit by its own path.
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        const std::wstring otherFolder = std::filesystem::temp_directory_path().wstring();
+        std::wstring commandLine = L"\"" + InProgramFolder("Vandra.exe") + L"\"";
+        if (!Check(CreateProcessW(InProgramFolder("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                  0, nullptr, otherFolder.c_str(), &startup, &process),
+                   "Vandra.exe started"))
+            return false;
+        CloseHandle(process.hThread);
+        WaitFor([&] {
+            auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
+            main = windows.empty() ? nullptr : windows.front();
+            return main != nullptr;
+        }, 30000);
+        if (!Check(main != nullptr, "main window of class ZOVURARAVE appears")) return false;
+        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
+            if (box != main) Check(false, "unexpected message at start-up: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+        return true;
+    });
 
-    // Sequencer twice: one stand-in, one warning.
-    PostMessageW(main, WM_COMMAND, 32816, 0);
-    bool sequencer = WaitFor([] { return !TopWindows(0, L"VandraEditStandIn").empty(); }, 10000);
-    Check(sequencer, "Sequencer starts VandraEdit.exe");
-    PostMessageW(main, WM_COMMAND, 32816, 0);
-    std::vector<HWND> warnings;
-    WaitFor([&] {
+    steps.Run("the default kit is shown", [&] {
+        // The kit loads its lines one after the other: wait until the last one has arrived.
+        WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"KickA" && ItemText(main, IDC_NAME_LT) == L"SnareB"; },
+                10000);
+        Check(ItemText(main, IDC_NAME_BD) == L"KickA",
+              "slot 1 name button shows KickA (" + Narrow(ItemText(main, IDC_NAME_BD)) + ")");
+        Check(ItemText(main, IDC_NAME_LT) == L"SnareB",
+              "slot 3 name button shows SnareB (" + Narrow(ItemText(main, IDC_NAME_LT)) + ")");
+        Check(ItemText(main, IDC_NAME_SD) == L"NO NAME", "slot 2 keeps NO NAME");
+        Check(ItemText(main, IDC_NOTE_NUMBER_BD) == L"36" && ItemText(main, IDC_NOTE_NUMBER_LT) == L"40",
+              "note numbers of slots 1 and 3 are 36 and 40");
+        Check(ItemText(main, IDC_NOTE_NUMBER_SD) == L"38" && ItemText(main, IDC_NOTE_NUMBER_MA) == L"52",
+              "other slots keep their default notes");
+        Check(ItemText(main, IDC_COLUMN_NUMBER_BD) == L"1" && ItemText(main, IDC_COLUMN_NUMBER_MA) == L"16",
+              "column numbers 1 .. 16");
+        Check(SaveScreenshot(main, screenshot), "screenshot saved to " + screenshot);
+        return true;
+    });
+
+    steps.Run("silence before any pad", [&] {
+        Sleep(1000);
+        const std::uint64_t size = CapturedAudio::FileBytes(audio);
+        const std::uint64_t quarterSecond = CapturedAudio::kSampleRate / 4 * CapturedAudio::kFrameBytes;
+        const CapturedAudio quiet = CapturedAudio::Read(audio, size > quarterSecond ? size - quarterSecond : 0);
+        Check(quiet.Frames() > 0, "the device is writing (" + std::to_string(quiet.Frames()) + " frames)");
+        Check(quiet.Levels(0).peak < kSilence && quiet.Levels(1).peak < kSilence, "nothing plays yet");
+        return true;
+    });
+
+    steps.Run("pad 1 plays its instrument centred on both channels", [&] {
+        const PadSound centre = PlayPad(main, audio, IDC_PAD_BD);
+        if (!Check(!centre.sound.Empty(), "the note is in the capture: " + centre.Describe())) return true;
+        CheckLevels(steps, "left", centre.left, centre.attackLeft, kCentred);
+        CheckLevels(steps, "right", centre.right, centre.attackRight, kCentred);
+        return true;
+    });
+
+    steps.Run("pan knob 0 puts slot 1 on the left only", [&] {
+        PostMessageW(main, PanKnobMessage(0), 0, 0);
+        const PadSound left = PlayPad(main, audio, IDC_PAD_BD);
+        if (!Check(!left.sound.Empty(), "the note is in the capture: " + left.Describe())) return true;
+        CheckLevels(steps, "left", left.left, left.attackLeft, kOneSide);
+        // Only what is left of the centred note before it may sound on the right.
+        Check(left.attackRight.peak < 0.05 * left.attackLeft.peak, "nothing of the note on the right");
+        return true;
+    });
+
+    steps.Run("pan knob 100 puts slot 1 on the right only", [&] {
+        PostMessageW(main, PanKnobMessage(0), 100, 0);
+        const PadSound right = PlayPad(main, audio, IDC_PAD_BD);
+        if (!Check(!right.sound.Empty(), "the note is in the capture: " + right.Describe())) return true;
+        CheckLevels(steps, "right", right.right, right.attackRight, kOneSide);
+        Check(right.attackLeft.peak < 0.05 * right.attackRight.peak, "nothing of the note on the left");
+        return true;
+    });
+
+    steps.Run("level knob 0 silences slot 1, slot 3 still plays", [&] {
+        PostMessageW(main, LevelKnobMessage(0), 0, 0);
+        const PadSound silent = PlayPad(main, audio, IDC_PAD_BD);
+        Check(silent.sound.Empty() && silent.audio.Frames() > 0,
+              "no note starts on slot 1 over " + std::to_string(silent.audio.Frames()) + " frames (peak " +
+                  std::to_string(std::max(silent.audio.Levels(0).peak, silent.audio.Levels(1).peak)) + ")");
+        const PadSound other = PlayPad(main, audio, IDC_PAD_LT);
+        if (!Check(!other.sound.Empty(), "slot 3 plays: " + other.Describe())) return true;
+        CheckLevels(steps, "left", other.left, other.attackLeft, kCentred);
+        CheckLevels(steps, "right", other.right, other.attackRight, kCentred);
+        return true;
+    });
+
+    steps.Run("the sequencer starts once", [&] {
+        PostMessageW(main, WM_COMMAND, IDM_SEQUENCER, 0);
+        Check(WaitFor([] { return !TopWindows(0, L"VandraEditStandIn").empty(); }, 10000),
+              "Sequencer starts VandraEdit.exe");
+        PostMessageW(main, WM_COMMAND, IDM_SEQUENCER, 0);
+        std::vector<HWND> warnings;
+        WaitFor([&] {
+            warnings = TopWindows(process.dwProcessId, L"#32770", L"Message");
+            return !warnings.empty();
+        }, 5000);
+        Sleep(500);
         warnings = TopWindows(process.dwProcessId, L"#32770", L"Message");
-        return !warnings.empty();
-    }, 5000);
-    Sleep(500);
-    warnings = TopWindows(process.dwProcessId, L"#32770", L"Message");
-    Check(warnings.size() == 1, "one warning box");
-    if (!warnings.empty()) {
-        Check(StaticTexts(warnings[0]).find(L"VandraEdit alrady active. Multiple activation is not possible.") !=
-                  std::wstring::npos,
-              "warning text");
-        PostMessageW(warnings[0], WM_COMMAND, IDOK, 0);
-        WaitFor([&] { return TopWindows(process.dwProcessId, L"#32770", L"Message").empty(); }, 5000);
+        Check(warnings.size() == 1, "one warning box");
+        if (!warnings.empty()) {
+            Check(StaticTexts(warnings[0]).find(L"VandraEdit alrady active. Multiple activation is not possible.") !=
+                      std::wstring::npos,
+                  "warning text");
+            PostMessageW(warnings[0], WM_COMMAND, IDOK, 0);
+            WaitFor([&] { return TopWindows(process.dwProcessId, L"#32770", L"Message").empty(); }, 5000);
+        }
+        Check(TopWindows(0, L"VandraEditStandIn").size() == 1, "still one sequencer");
+        return true;
+    });
+
+    steps.Run("Exit ends the program and the sequencer", [&] {
+        PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
+        const DWORD waited = WaitForSingleObject(process.hProcess, 5000);
+        Check(waited == WAIT_OBJECT_0, "Exit ends the process within 5 s");
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        Check(code == 0, "exit code 0");
+        Check(WaitFor([] { return TopWindows(0, L"VandraEditStandIn").empty(); }, 5000),
+              "the sequencer was asked to close");
+        return true;
+    });
+
+    if (process.hProcess) {
+        if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
     }
-    Check(TopWindows(0, L"VandraEditStandIn").size() == 1, "still one sequencer");
-
-    // Exit ends the program, and the sequencer with it.
-    PostMessageW(main, WM_COMMAND, 105, 0);
-    DWORD waited = WaitForSingleObject(process.hProcess, 5000);
-    Check(waited == WAIT_OBJECT_0, "Exit ends the process within 5 s");
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    Check(code == 0, "exit code 0");
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hProcess);
-    Check(WaitFor([] { return TopWindows(0, L"VandraEditStandIn").empty(); }, 5000), "the sequencer was asked to close");
-
-    std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "PASSED", g_failures);
-    return g_failures ? 1 : 0;
+    return steps.Summary();
 }

@@ -32,6 +32,13 @@ else()
   set(VANDRA_TEST_LAUNCHER)
 endif()
 
+# Helpers that every layer's tests share: the reader of captured Wine sound, temporary folders,
+# the recorders of user messages and traces. Test drivers outside the test programs (the
+# program's integration test) link it too.
+file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
+add_library(vandra_testsupport STATIC ${testsupport_sources})
+target_link_libraries(vandra_testsupport PUBLIC vandra_core)
+
 set(VANDRA_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared reference data for the tests")
 
 # Helpers every layer's tests share.
@@ -40,7 +47,7 @@ list(APPEND portable_tests ${testsupport_sources})
 list(APPEND win32_tests ${testsupport_sources})
 
 add_executable(vandra_tests ${portable_tests})
-target_link_libraries(vandra_tests PRIVATE vandra_core GTest::gtest_main)
+target_link_libraries(vandra_tests PRIVATE vandra_core vandra_testsupport GTest::gtest_main)
 target_compile_definitions(vandra_tests PRIVATE
   VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
 add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests>)
@@ -48,7 +55,7 @@ set_tests_properties(portable_tests PROPERTIES TIMEOUT 900)
 
 if(WIN32 AND win32_tests)
   add_executable(vandra_win32_tests ${win32_tests})
-  target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 GTest::gtest_main)
+  target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 vandra_testsupport GTest::gtest_main)
   target_compile_definitions(vandra_win32_tests PRIVATE
     VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
   add_test(NAME win32_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_win32_tests>)

@@ -1,6 +1,6 @@
 #include "app/SequencerLauncher.h"
 
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "audio/AudioOutput.h"
 
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "model/DefaultKit.h"
 #include "model/Kit.h"
 
-#include "model/tests/Recorders.h"
+#include "testsupport/CapturedAudio.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -25,18 +26,10 @@ std::string CapturedSoundPath() {
     return {};
 }
 
-// Loudest sample (0..1) in the captured file. Wine's mixer writes 32-bit float stereo frames
-// at 48000 Hz there, resampled from what the program plays.
+// Loudest sample (0..1) on either channel of the captured file.
 double CapturedPeak(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    double peak = 0;
-    float samples[4096];
-    while (in.read(reinterpret_cast<char*>(samples), sizeof samples) || in.gcount() > 0) {
-        const auto count = static_cast<std::size_t>(in.gcount()) / sizeof samples[0];
-        for (std::size_t i = 0; i < count; ++i)
-            if (std::isfinite(samples[i])) peak = std::max(peak, std::fabs(static_cast<double>(samples[i])));
-    }
-    return peak;
+    const CapturedAudio audio = CapturedAudio::Read(path);
+    return std::max(audio.Levels(0).peak, audio.Levels(1).peak);
 }
 
 // A 441 Hz sine at half of full scale; can be held at its next call until released.

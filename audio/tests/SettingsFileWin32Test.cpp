@@ -1,6 +1,7 @@
 #include "audio/SettingsFileWin32.h"
 
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -37,22 +38,14 @@ std::vector<std::wstring> FileLines(const std::wstring& path) {
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        base = std::wstring(temp) + L"vandra-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(GetTickCount());
-        ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
+        base = temporary.Root().wstring();
         file = SettingsFile(base, L"Vandra.exe");
-    }
-    void TearDown() override {
-        DeleteFileW(file.Path().c_str());
-        RemoveDirectoryW(file.Folder().c_str());
-        RemoveDirectoryW(base.c_str());
     }
     void WriteByHand(const char* text) {
         CreateDirectoryW(file.Folder().c_str(), nullptr);
         std::ofstream(file.Path().c_str(), std::ios::binary) << text;
     }
+    TemporaryFolder temporary{"vandra-settings"};
     std::wstring base;
     SettingsFile file{L"", L""};
 };

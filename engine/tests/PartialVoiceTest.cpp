@@ -3,7 +3,7 @@
 #include "engine/CutoffOffsetTable.h"
 #include "engine/NoiseGenerator.h"
 #include "model/VoiceParam.h"
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 

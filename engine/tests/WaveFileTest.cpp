@@ -1,6 +1,7 @@
 #include "engine/WaveCapture.h"
 #include "engine/WaveFile.h"
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,6 @@ int Sample16(const std::vector<unsigned char>& bytes, std::size_t index) {
 
 class WaveFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("vandra-wave-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     WaveExport Export(const std::vector<double>& samples) const {
         WaveExport wave;
         wave.m_sampleCount = static_cast<std::int32_t>(samples.size());
@@ -43,7 +36,8 @@ protected:
         return wave;
     }
 
-    fs::path folder;
+    TemporaryFolder temporary{"vandra-wave"};
+    const fs::path folder = temporary.Root();
 };
 
 TEST_F(WaveFileTest, TheCaptureExportHasTheExactRiffLayout) {

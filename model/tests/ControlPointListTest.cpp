@@ -1,6 +1,6 @@
 #include "model/ControlPointList.h"
 #include "model/tests/PointExpectations.h"
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 

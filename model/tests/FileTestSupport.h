@@ -1,14 +1,11 @@
-// Test doubles of the kit view and the engine's instrument controls, and a private folder.
+// Test doubles of the kit view and the engine's instrument controls that the file operations report to.
 #pragma once
 
 #include "model/KitFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -39,39 +36,4 @@ public:
     double InstrumentPan(int slot) const override { return pans[static_cast<size_t>(slot)]; }
     std::array<double, kSlotCount> levels{}, pans{};
     std::vector<int> refreshed;
-};
-
-// A folder of its own for one test, removed afterwards. Its path is plain ASCII.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("vandra-files-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    std::filesystem::path Path(const std::string& name) const { return m_path / name; }
-    std::wstring Wide(const std::string& name) const {
-        const std::string narrow = Path(name).string();
-        return std::wstring(narrow.begin(), narrow.end());
-    }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(Path(name), std::ios::binary);
-        out << bytes;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path m_path;
 };

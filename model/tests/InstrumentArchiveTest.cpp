@@ -1,5 +1,5 @@
 #include "model/tests/ArchiveTestSupport.h"
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "model/tests/ArchiveTestSupport.h"
 #include "model/tests/FileTestSupport.h"
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

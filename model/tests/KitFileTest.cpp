@@ -2,7 +2,8 @@
 #include "model/TextEncoding.h"
 #include "model/tests/ArchiveTestSupport.h"
 #include "model/tests/FileTestSupport.h"
-#include "model/tests/Recorders.h"
+#include "testsupport/Recorders.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
