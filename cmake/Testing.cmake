@@ -33,18 +33,14 @@ else()
 endif()
 
 # Helpers that every layer's tests share: the reader of captured Wine sound, temporary folders,
-# the recorders of user messages and traces. Test drivers outside the test programs (the
+# the recorders of user messages and traces, the count of allocations made under a condition (its
+# replacement of operator new is linked only into programs that use it). Test drivers outside the test programs (the
 # program's integration test) link it too.
 file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
 add_library(vandra_testsupport STATIC ${testsupport_sources})
 target_link_libraries(vandra_testsupport PUBLIC vandra_core)
 
 set(VANDRA_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared reference data for the tests")
-
-# Helpers every layer's tests share.
-file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
-list(APPEND portable_tests ${testsupport_sources})
-list(APPEND win32_tests ${testsupport_sources})
 
 add_executable(vandra_tests ${portable_tests})
 target_link_libraries(vandra_tests PRIVATE vandra_core vandra_testsupport GTest::gtest_main)
