@@ -8,6 +8,7 @@
 #include "model/DefaultKit.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
+#include "ui/FileDialogsWin32.h"
 
 #include <windows.h>
 #include <commdlg.h>
@@ -54,16 +55,7 @@ void ProgramServices::SetNoteOffEnabled(bool enabled) {
 
 void ProgramServices::SaveWave(void* owner) {
     if (!m_capture.Exists()) return;
-    std::vector<wchar_t> file(MAX_PATH, L'\0');
-    static const wchar_t kFilter[] = L"Wave File(*.wav)\0*.wav\0すべてのファイル(*.*)\0*.*\0";
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = static_cast<HWND>(owner);
-    ofn.lpstrFilter = kFilter;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrDefExt = L"wav";
-    ofn.Flags = OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&ofn)) return;
-    SaveCaptureAsWave(m_capture, PathFromWide(file.data()));
+    std::wstring file;
+    if (!AskSaveWavePath(owner, file)) return;
+    SaveCaptureAsWave(m_capture, PathFromWide(file));
 }
