@@ -92,7 +92,7 @@ bool Pad::HandleMessage(HWND pad, UINT message, WPARAM wParam, LPARAM lParam, LR
         // matter. The press ends before the capture goes, so that the capture change finds none.
         const bool play = m_pressed;
         m_pressed = false;
-        ReleaseCapture();
+        if (GetCapture() == pad) ReleaseCapture();
         InvalidateRect(pad, nullptr, FALSE);
         if (play)
             SendMessageW(GetParent(pad), WM_COMMAND, MAKEWPARAM(m_controlId, BN_CLICKED),

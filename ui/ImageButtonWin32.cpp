@@ -168,9 +168,10 @@ bool ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     }
     case WM_LBUTTONUP:
-        // The drag ends before the capture goes, so that the capture change below finds none.
+        // The drag ends before the capture goes, so that the capture change below finds none;
+        // a capture that another window has taken meanwhile stays where it is.
         EndDrag();
-        ReleaseCapture();
+        if (GetCapture() == window) ReleaseCapture();
         break;
     case WM_CAPTURECHANGED:
         // Another window took the mouse (a switch to another program, a menu, a message box):

@@ -46,6 +46,7 @@ TEST_F(PadWin32, APressEndsWhenAnotherWindowTakesTheMouse) {
     EXPECT_EQ(PixelAfterPaint(pad, 0, 0), white);
     SendMessageW(pad, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));  // a late button-up does not play
     EXPECT_TRUE(Values(WM_COMMAND).empty());
+    EXPECT_EQ(GetCapture(), OtherWindow());  // left with the window that took it
     ReleaseCapture();
 
     // The next press plays as usual.

@@ -70,6 +70,7 @@ TEST_F(KnobWin32, ADragEndsWhenAnotherWindowTakesTheMouse) {
     EXPECT_EQ(Values(kKnobMessage), (std::vector<WPARAM>{0, 79}));
     EXPECT_EQ(knob->Value(), 79);
     EXPECT_FALSE(knob->m_dragging);
+    EXPECT_EQ(GetCapture(), OtherWindow());  // the late button-up left the new owner alone
     ReleaseCapture();
 }
 
