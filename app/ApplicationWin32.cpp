@@ -2,7 +2,6 @@
 
 #include "app/AppController.h"
 #include "app/DiagnosticsWin32.h"
-#include "app/GdiPlusBitmapWin32.h"
 #include "app/MainWindowWin32.h"
 #include "app/ProcessControlWin32.h"
 #include "app/ProgramServicesWin32.h"
@@ -14,6 +13,7 @@
 #include "model/KitFiles.h"
 #include "model/ProgramLocale.h"
 #include "resources/resource.h"
+#include "ui/GdiPlusBitmapWin32.h"
 
 #include <commctrl.h>
 #include <objbase.h>

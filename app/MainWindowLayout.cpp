@@ -1,6 +1,6 @@
 #include "app/MainWindowLayout.h"
 
-#include "app/KnobModel.h"
+#include "ui/KnobModel.h"
 
 namespace {
 constexpr PadColour kRed{255, 0, 0};

@@ -1,33 +1,24 @@
 #include "app/MainWindowWin32.h"
 
 #include "app/AppController.h"
-#include "app/GdiPlusBitmapWin32.h"
 #include "resources/resource.h"
+#include "ui/FileDialogsWin32.h"
+#include "ui/GdiPlusBitmapWin32.h"
+#include "ui/SubclassWin32.h"
 
-#include <commdlg.h>
 #include <windowsx.h>
 
-#include <vector>
+#include <memory>
+#include <string>
 
 namespace {
 
 const COLORREF kWindowColour = RGB(54, 56, 48);
-const wchar_t kPadProperty[] = L"Vandra.Pad";
 
 // The window being created: its procedure picks the object up at the first message.
 MainWindow* g_creating = nullptr;
 
 // ---- Pads ----
-
-struct PadRecord {
-    int m_instrument;
-    int m_controlId;
-    bool m_pressed;
-    COLORREF m_colour;
-    WNDPROC m_prevProc;
-};
-
-PadRecord* PadOf(HWND pad) { return reinterpret_cast<PadRecord*>(GetWindowLongPtrW(pad, GWLP_USERDATA)); }
 
 void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
@@ -38,17 +29,34 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
     DeleteObject(pen);
 }
 
-void PaintPad(HWND pad, const PadRecord& record) {
+// The pad record: a push button that paints itself as a colour pad and plays on button-up.
+class Pad : public SubclassHandler {
+public:
+    Pad(int instrument, int controlId, COLORREF colour)
+        : m_instrument(instrument), m_controlId(controlId), m_colour(colour) {}
+    bool HandleMessage(HWND pad, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    bool Pressed() const { return m_pressed; }
+
+private:
+    void Paint(HWND pad) const;
+
+    int m_instrument;
+    int m_controlId;
+    bool m_pressed = false;
+    COLORREF m_colour;
+};
+
+void Pad::Paint(HWND pad) const {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(pad, &ps);
     RECT r;
     GetClientRect(pad, &r);
-    HBRUSH brush = CreateSolidBrush(record.m_colour);
+    HBRUSH brush = CreateSolidBrush(m_colour);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
     const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), grey = RGB(128, 128, 128);
     const int right = r.right - 1, bottom = r.bottom - 1;
-    if (!record.m_pressed) {
+    if (!m_pressed) {
         Line(dc, 0, 0, right, 0, white);
         Line(dc, 0, 0, 0, bottom, white);
         Line(dc, 0, bottom, right + 1, bottom, black);
@@ -66,40 +74,43 @@ void PaintPad(HWND pad, const PadRecord& record) {
     EndPaint(pad, &ps);
 }
 
-LRESULT CALLBACK PadProc(HWND pad, UINT message, WPARAM wParam, LPARAM lParam) {
-    PadRecord* record = PadOf(pad);
-    if (!record) return DefWindowProcW(pad, message, wParam, lParam);
-    WNDPROC previous = record->m_prevProc;
+bool Pad::HandleMessage(HWND pad, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_PAINT:
-        PaintPad(pad, *record);
-        return 0;
+        Paint(pad);
+        result = 0;
+        return true;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:  // the second click of a quick double click is a click too
         SetCapture(pad);
-        record->m_pressed = true;
+        m_pressed = true;
         InvalidateRect(pad, nullptr, FALSE);
-        return 0;
-    case WM_LBUTTONUP:
-        ReleaseCapture();
+        result = 0;
+        return true;
+    case WM_LBUTTONUP: {
         // Only a press that began on this pad plays it; where the button is released does not
-        // matter.
-        if (record->m_pressed) {
-            record->m_pressed = false;
-            SendMessageW(GetParent(pad), WM_COMMAND, MAKEWPARAM(record->m_controlId, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(pad));
-        }
+        // matter. The press ends before the capture goes, so that the capture change finds none.
+        const bool play = m_pressed;
+        m_pressed = false;
+        if (GetCapture() == pad) ReleaseCapture();
         InvalidateRect(pad, nullptr, FALSE);
-        return 0;
-    case WM_DESTROY:
-        SetWindowLongPtrW(pad, GWLP_USERDATA, 0);
-        SetWindowLongPtrW(pad, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        delete record;
-        break;
-    default:
-        break;
+        if (play)
+            SendMessageW(GetParent(pad), WM_COMMAND, MAKEWPARAM(m_controlId, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(pad));
+        result = 0;
+        return true;
     }
-    return CallWindowProcW(previous, pad, message, wParam, lParam);
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse (a switch to another program, a menu): the press is
+        // over, and the button-up that may still come here later does not play.
+        if (m_pressed && reinterpret_cast<HWND>(lParam) != pad) {
+            m_pressed = false;
+            InvalidateRect(pad, nullptr, FALSE);
+        }
+        return false;  // the button's own procedure keeps its state too
+    default:
+        return false;
+    }
 }
 
 // About and the default-note list: OK or Cancel closes them.
@@ -114,12 +125,14 @@ INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-void AttachPad(HWND pad, int slot, const InstrumentColumn& column) {
-    auto* record = new PadRecord{slot, column.padId, false,
-                                 RGB(column.colour.r, column.colour.g, column.colour.b), nullptr};
-    SetWindowLongPtrW(pad, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
-    record->m_prevProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(pad, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PadProc)));
+bool AttachPad(HWND pad, int slot, const InstrumentColumn& column) {
+    return AttachSubclass(pad, std::make_unique<Pad>(slot, column.padId,
+                                                     RGB(column.colour.r, column.colour.g, column.colour.b))) != nullptr;
+}
+
+bool IsPadPressed(HWND pad) {
+    auto* record = dynamic_cast<Pad*>(FindSubclass(pad));
+    return record && record->Pressed();
 }
 
 // ---- Knob images ----
@@ -377,18 +390,7 @@ void MainWindow::OnCommand(int id) {
 void MainWindow::OnLoadKit() {
     m_controller.ResetMixerControls();
     SetKnobsFromModel();
-    std::vector<wchar_t> file(MAX_PATH, L'\0');
-    // Filter pairs, each part ending in a null, the list in an extra one.
-    static const wchar_t kFilter[] = L"Parameters File(*.allprm)\0*.allprm\0すべてのファイル(*.*)\0*.*\0";
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = m_window;
-    ofn.lpstrFilter = kFilter;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrDefExt = L"allprm";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (GetOpenFileNameW(&ofn)) m_controller.LoadKit(file.data());
+    if (std::wstring path; AskOpenKitPath(m_window, path)) m_controller.LoadKit(path);
     RefreshNoteNumbers();
     m_controller.EnableMixer();
 }

@@ -3,9 +3,9 @@
 // pads, note numbers, name buttons and knobs in step with the model.
 #pragma once
 
-#include "app/ImageButtonWin32.h"
 #include "app/MainWindowLayout.h"
 #include "app/SequencerLauncher.h"
+#include "ui/ImageButtonWin32.h"
 
 #include <windows.h>
 
@@ -76,5 +76,8 @@ private:
     ImageButton* m_masterKnob = nullptr;
 };
 
-// The colour pads: a push button with its own painting that plays on button release.
-void AttachPad(HWND pad, int slot, const InstrumentColumn& column);
+// The colour pads: a push button with its own painting that plays on button release. False
+// when the button cannot be subclassed.
+bool AttachPad(HWND pad, int slot, const InstrumentColumn& column);
+// True while a press on the pad is under way (drawn pressed). GUI thread.
+bool IsPadPressed(HWND pad);

@@ -5,11 +5,7 @@
 #include "engine/WaveFile.h"
 #include "model/FileSystem.h"
 #include "model/KitFiles.h"
-
-#include <windows.h>
-#include <commdlg.h>
-
-#include <vector>
+#include "ui/FileDialogsWin32.h"
 
 void ProgramOutputControl::ReadSettings() { m_audio.ReadSettings(); }
 void ProgramOutputControl::StartOutput(void* owner) { m_audio.StartOutput(owner); }
@@ -28,16 +24,6 @@ bool ProgramKitLoader::LoadKitFile(const std::wstring& path) { return m_files.lo
 
 void ProgramCaptureSaver::SaveWave(void* owner) {
     if (!m_capture.Exists()) return;
-    std::vector<wchar_t> file(MAX_PATH, L'\0');
-    static const wchar_t kFilter[] = L"Wave File(*.wav)\0*.wav\0すべてのファイル(*.*)\0*.*\0";
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = static_cast<HWND>(owner);
-    ofn.lpstrFilter = kFilter;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrDefExt = L"wav";
-    ofn.Flags = OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&ofn)) return;
-    SaveCaptureAsWave(m_capture, PathFromWide(file.data()));
+    std::wstring path;
+    if (AskSaveWavePath(owner, path)) SaveCaptureAsWave(m_capture, PathFromWide(path));
 }

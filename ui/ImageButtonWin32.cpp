@@ -1,50 +1,19 @@
-#include "app/ImageButtonWin32.h"
+#include "ui/ImageButtonWin32.h"
 
-#include "app/GdiPlusBitmapWin32.h"
 #include "model/Diagnostics.h"
+#include "ui/GdiPlusBitmapWin32.h"
 
 #include <windowsx.h>
 
-#include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
-const wchar_t kPreviousProcProperty[] = L"Vandra.PreviousProc";
 const COLORREF kBackground = RGB(54, 56, 48);
-
-std::map<HWND, CustomComponent*>& Components() {
-    static std::map<HWND, CustomComponent*> components;  // GUI thread only
-    return components;
-}
 
 // One position for all knobs: the tooltip text is only rebuilt when the cursor really moved.
 POINT g_lastTooltipPoint = {-1, -1};
-
-LRESULT CALLBACK SharedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto& components = Components();
-    auto found = components.find(window);
-    if (found == components.end()) {
-        // Detached at WM_DESTROY: the rest of the window's life, WM_NCDESTROY included, belongs
-        // to its original procedure again.
-        auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kPreviousProcProperty));
-        if (message == WM_NCDESTROY && previous) {
-            RemovePropW(window, kPreviousProcProperty);
-            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        }
-        return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
-                        : DefWindowProcW(window, message, wParam, lParam);
-    }
-    LRESULT result = found->second->HandleMessage(window, message, wParam, lParam);
-    if (message == WM_DESTROY) {
-        found = components.find(window);
-        if (found != components.end()) {
-            CustomComponent* component = found->second;
-            components.erase(found);
-            delete component;
-        }
-    }
-    return result;
-}
 
 void ReportTooltipFailureOnce() {
     static bool shown = false;  // GUI thread; one message per run, not one per knob
@@ -55,17 +24,11 @@ void ReportTooltipFailureOnce() {
 
 }  // namespace
 
-void AttachComponent(HWND window, CustomComponent* component) {
-    Components()[window] = component;
-    auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SharedWindowProc)));
-    SetPropW(window, kPreviousProcProperty, reinterpret_cast<HANDLE>(previous));
+CustomComponent* AttachComponent(HWND window, std::unique_ptr<CustomComponent> component) {
+    return static_cast<CustomComponent*>(AttachSubclass(window, std::move(component)));
 }
 
-CustomComponent* FindComponent(HWND window) {
-    auto found = Components().find(window);
-    return found == Components().end() ? nullptr : found->second;
-}
+CustomComponent* FindComponent(HWND window) { return dynamic_cast<CustomComponent*>(FindSubclass(window)); }
 
 ImageButton::ImageButton(HWND parent, int controlId, KnobKind kind, UINT message, const KnobImage& image)
     : m_parent(parent), m_controlId(controlId), m_message(message), m_kind(kind), m_image(image) {
@@ -103,10 +66,8 @@ ImageButton::~ImageButton() {
 ImageButton* CreateKnob(HWND parent, int controlId, KnobKind kind, UINT message, const KnobImage& image) {
     HWND control = GetDlgItem(parent, controlId);
     if (!control) return nullptr;
-    auto* knob = new ImageButton(parent, controlId, kind, message, image);
-    AttachComponent(control, knob);
-    knob->m_prevProc = reinterpret_cast<WNDPROC>(GetPropW(control, kPreviousProcProperty));
-    return knob;
+    return static_cast<ImageButton*>(
+        AttachComponent(control, std::make_unique<ImageButton>(parent, controlId, kind, message, image)));
 }
 
 void ImageButton::SetValue(double fraction) {
@@ -132,13 +93,24 @@ void ImageButton::Paint() {
     HBRUSH brush = CreateSolidBrush(kBackground);
     FillRect(memory, &client, brush);
     DeleteObject(brush);
-    // A kind whose film strip could not be loaded paints its background only.
+    const int frame = ClampKnobValue(Value());
     if (m_image.image) {
-        int frame = ClampKnobValue(Value());
         int srcX = m_image.vertical ? 0 : frame * m_image.frameWidth;
         int srcY = m_image.vertical ? frame * m_image.frameHeight : 0;
         m_image.image->Draw(memory, 0, 0, m_image.frameWidth, m_image.frameHeight, srcX, srcY, m_image.frameWidth,
                             m_image.frameHeight);
+    } else {
+        // Without its film strip a knob still shows where it stands: the value as the tooltip
+        // would word it, in the frame's square.
+        std::wstring text = KnobTooltipText(m_kind, frame);
+        auto font = reinterpret_cast<HFONT>(SendMessageW(m_window, WM_GETFONT, 0, 0));
+        HGDIOBJ oldFont = SelectObject(memory, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+        SetTextColor(memory, RGB(255, 255, 255));
+        SetBkMode(memory, TRANSPARENT);
+        RECT frameRect{0, 0, m_width, m_height};
+        DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &frameRect,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(memory, oldFont);
     }
     BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
@@ -165,13 +137,20 @@ void ImageButton::UpdateTooltip(POINT clientPoint) {
     SendMessageW(m_tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 10, screen.y - 20));
 }
 
-LRESULT ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void ImageButton::EndDrag() {
+    m_dragging = false;
+    Repaint();
+}
+
+bool ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_PAINT:
         Paint();
-        return 0;
+        result = 0;
+        return true;
     case WM_ERASEBKGND:
-        return 1;  // the paint covers everything; erasing would flicker while dragging
+        result = 1;  // the paint covers everything; erasing would flicker while dragging
+        return true;
     case WM_LBUTTONDOWN:
         m_dragging = true;
         Repaint();
@@ -189,16 +168,23 @@ LRESULT ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         break;
     }
     case WM_LBUTTONUP:
-        m_dragging = false;
-        ReleaseCapture();
-        Repaint();
+        // The drag ends before the capture goes, so that the capture change below finds none;
+        // a capture that another window has taken meanwhile stays where it is.
+        EndDrag();
+        if (GetCapture() == window) ReleaseCapture();
+        break;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse (a switch to another program, a menu, a message box):
+        // the button-up will never come here, so the drag ends now.
+        if (m_dragging && reinterpret_cast<HWND>(lParam) != window) EndDrag();
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         Repaint();
         break;
     case WM_MOUSEWHEEL: {
-        int step = KnobWheelStep(GET_WHEEL_DELTA_WPARAM(wParam), (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0);
+        int step = KnobWheelStep(GET_WHEEL_DELTA_WPARAM(wParam), (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0,
+                                 m_wheelRemainder);
         m_value.store(ClampKnobValue(static_cast<long long>(Value()) + step), std::memory_order_relaxed);
         Report();
         Repaint();
@@ -210,10 +196,10 @@ LRESULT ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     case WM_MOUSELEAVE:
         SendMessageW(m_tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_toolInfo));
         m_tooltipTracking = false;
-        return 0;
+        result = 0;
+        return true;
     default:
         break;
     }
-    return m_prevProc ? CallWindowProcW(m_prevProc, window, message, wParam, lParam)
-                      : DefWindowProcW(window, message, wParam, lParam);
+    return false;
 }

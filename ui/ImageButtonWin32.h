@@ -1,9 +1,10 @@
-// Custom-drawn controls: a static control from a dialog template gets the shared window
-// procedure, which hands its messages to the CustomComponent attached to it. ImageButton is the
-// film-strip knob of the main window.
+// Custom-drawn controls: a static control from a dialog template is subclassed, and the
+// CustomComponent attached to it handles its messages. ImageButton is the film-strip knob of the
+// main window.
 #pragma once
 
-#include "app/KnobModel.h"
+#include "ui/KnobModel.h"
+#include "ui/SubclassWin32.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -12,15 +13,18 @@
 
 class CGdiPlusBitmap;
 
-class CustomComponent {
+// The base handles nothing: every message goes on to the control's own procedure.
+class CustomComponent : public SubclassHandler {
 public:
-    virtual ~CustomComponent() = default;
-    virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+    bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        return false;
+    }
 };
 
-// Subclasses `window` with the shared window procedure and attaches the component, which the
-// procedure deletes at WM_DESTROY. GUI thread.
-void AttachComponent(HWND window, CustomComponent* component);
+// Subclasses `window` and attaches the component, which is deleted after the window's
+// WM_DESTROY. Returns the component, or null (and deletes it) when that is not possible. GUI
+// thread.
+CustomComponent* AttachComponent(HWND window, std::unique_ptr<CustomComponent> component);
 // The component attached to a window, or none.
 CustomComponent* FindComponent(HWND window);
 
@@ -37,14 +41,13 @@ class ImageButton : public CustomComponent {
 public:
     ImageButton(HWND parent, int controlId, KnobKind kind, UINT message, const KnobImage& image);
     ~ImageButton() override;
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
     // Shows a model value 0..1 (truncated percent). GUI thread and MIDI input thread: it only
     // writes the value and asks for a repaint.
     void SetValue(double fraction);
     int Value() const { return m_value.load(std::memory_order_relaxed); }
 
-    WNDPROC m_prevProc = nullptr;
     HWND m_parent = nullptr;
     HINSTANCE m_instance = nullptr;
     HWND m_window = nullptr;
@@ -62,9 +65,11 @@ public:
     bool m_tooltipTracking = false;
     bool m_tooltipsEnabled = true;
     bool m_dragging = false;
+    int m_wheelRemainder = 0;  // part of a step that high-resolution wheels have sent so far
 
 private:
     void Paint();
+    void EndDrag();
     void Repaint();
     void Report();
     void UpdateTooltip(POINT clientPoint);

@@ -1,4 +1,4 @@
-#include "app/KnobModel.h"
+#include "ui/KnobModel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +26,15 @@ int KnobValueFromPoint(int x, int y, int centreX, int centreY) {
 }
 
 int KnobWheelStep(int wheelDelta, bool shift) { return shift ? wheelDelta / 12 : wheelDelta / 120; }
+
+int KnobWheelStep(int wheelDelta, bool shift, int& remainder) {
+    if ((remainder > 0 && wheelDelta < 0) || (remainder < 0 && wheelDelta > 0)) remainder = 0;
+    const int unit = shift ? 12 : 120;
+    const int total = remainder + wheelDelta;
+    const int step = total / unit;
+    remainder = total - step * unit;
+    return step;
+}
 
 int KnobValueFromFraction(double fraction) {
     if (!std::isfinite(fraction)) return kKnobMinimum;

@@ -1,4 +1,4 @@
-#include "app/KnobModel.h"
+#include "ui/KnobModel.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,23 @@ TEST(KnobModel, WheelNotchesAndClamping) {
     EXPECT_EQ(KnobWheelStep(60, false), 0);
     EXPECT_EQ(ClampKnobValue(95 + KnobWheelStep(120, true)), 100);
     EXPECT_EQ(ClampKnobValue(3 + KnobWheelStep(-120, true)), 0);
+}
+
+TEST(KnobModel, WheelRemaindersCarryOverUntilTheDirectionChanges) {
+    struct Case { int delta; bool shift; int step; int remainder; };
+    const Case run[] = {
+        {30, false, 0, 30}, {30, false, 0, 60}, {30, false, 0, 90}, {30, false, 1, 0},  // four quarter notches
+        {240, false, 2, 0},                                                             // whole notches as before
+        {100, false, 0, 100}, {-30, false, 0, -30},                                     // a turn back drops 100
+        {-100, false, -1, -10},
+        {-5, true, -1, -3},                                                             // Shift: units of 12
+        {10, true, 0, 10}, {3, true, 1, 1},
+    };
+    int remainder = 0;
+    for (const Case& c : run) {
+        EXPECT_EQ(KnobWheelStep(c.delta, c.shift, remainder), c.step) << c.delta;
+        EXPECT_EQ(remainder, c.remainder) << c.delta;
+    }
 }
 
 TEST(KnobModel, ModelFractionsBecomeTruncatedPercentsWithinTheStrip) {

@@ -22,6 +22,10 @@ int KnobValueFromPoint(int x, int y, int centreX = kKnobCentre, int centreY = kK
 
 // Change for one wheel message: delta / 120 (one notch = 1), or delta / 12 with Shift.
 int KnobWheelStep(int wheelDelta, bool shift);
+// The same for a run of wheel messages: what a message leaves over (high-resolution wheels send
+// deltas below 120) is kept in `remainder` and counts towards the next one. A turn the other
+// way drops it. `remainder` starts at 0.
+int KnobWheelStep(int wheelDelta, bool shift, int& remainder);
 
 // Value shown for a model value 0..1 (levels, pans, master): truncated percent, clamped.
 int KnobValueFromFraction(double fraction);

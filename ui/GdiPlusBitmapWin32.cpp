@@ -1,4 +1,4 @@
-#include "app/GdiPlusBitmapWin32.h"
+#include "ui/GdiPlusBitmapWin32.h"
 
 #include <objidl.h>
 #include <gdiplus.h>

@@ -1,0 +1,124 @@
+#include "ui/GdiPlusBitmapWin32.h"
+#include "ui/ImageButtonWin32.h"
+#include "ui/tests/ControlHostWin32.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using control_host::kControlId;
+using control_host::kKnobMessage;
+using KnobWin32 = control_host::ControlHost;
+
+}  // namespace
+
+TEST_F(KnobWin32, PressDragAndWheelReportValuesToTheParent) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(FindComponent(control), knob);
+
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));  // unchanged value, once
+    SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 20));  // right horizontal
+    SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 0));   // straight up
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(20, 0));
+    SendMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(40, 20));           // not dragging: no report
+    SendMessageW(control, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, WHEEL_DELTA), MAKELPARAM(30, 30));
+    SendMessageW(control, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(30, 30));
+    EXPECT_EQ(Values(kKnobMessage), (std::vector<WPARAM>{0, 79, 46, 56, 55}));
+    EXPECT_EQ(knob->Value(), 55);
+}
+
+TEST_F(KnobWin32, WheelStopsAtTheEndsAndModelValuesAreClamped) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Pan, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    knob->SetValue(0.95);
+    SendMessageW(control, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, WHEEL_DELTA), MAKELPARAM(30, 30));
+    EXPECT_EQ(Values(kKnobMessage), std::vector<WPARAM>{100});
+    knob->SetValue(1.5);
+    EXPECT_EQ(knob->Value(), 100);
+    knob->SetValue(-3.0);
+    EXPECT_EQ(knob->Value(), 0);
+}
+
+TEST_F(KnobWin32, AKnobWithoutImagePaintsAndIsDetachedWhenDestroyed) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ASSERT_TRUE(CreateKnob(parent, kControlId, KnobKind::Master, kKnobMessage, KnobImage{}));
+    ShowWindow(parent, SW_SHOW);
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    DestroyWindow(control);
+    EXPECT_EQ(FindComponent(control), nullptr);
+    EXPECT_EQ(CreateKnob(parent, kControlId, KnobKind::Master, kKnobMessage, KnobImage{}), nullptr);
+}
+
+TEST_F(KnobWin32, ADragEndsWhenAnotherWindowTakesTheMouse) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_EQ(GetCapture(), control);
+    SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 20));
+    SetCapture(OtherWindow());  // the user switched windows with the button still down
+    SendMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(20, 0));   // back over the knob: no drag
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(20, 0));   // a late button-up changes nothing
+    SendMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(0, 20));
+    EXPECT_EQ(Values(kKnobMessage), (std::vector<WPARAM>{0, 79}));
+    EXPECT_EQ(knob->Value(), 79);
+    EXPECT_FALSE(knob->m_dragging);
+    EXPECT_EQ(GetCapture(), OtherWindow());  // the late button-up left the new owner alone
+    ReleaseCapture();
+}
+
+TEST_F(KnobWin32, ItsOwnButtonUpEndsTheDragOnce) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(knob->m_dragging);
+    // A second press works as the first did.
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 0));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(20, 0));
+    EXPECT_EQ(Values(kKnobMessage), (std::vector<WPARAM>{0, 0, 46}));
+}
+
+TEST_F(KnobWin32, HighResolutionWheelStepsAddUp) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    knob->SetValue(0.5);
+    for (int i = 0; i < 4; ++i) SendMessageW(control, WM_MOUSEWHEEL, MAKEWPARAM(0, 30), MAKELPARAM(30, 30));
+    EXPECT_EQ(Values(kKnobMessage), (std::vector<WPARAM>{50, 50, 50, 51}));
+}
+
+TEST_F(KnobWin32, AKnobWithoutItsFilmStripShowsItsValueAsText) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    ShowWindow(parent, SW_SHOW);
+    knob->SetValue(0.88);
+    UpdateWindow(control);
+    const COLORREF background = RGB(54, 56, 48);
+    int drawn = 0;
+    HDC dc = GetDC(control);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (GetPixel(dc, x, y) != background) ++drawn;
+    const COLORREF corner = GetPixel(dc, 0, 0);
+    ReleaseDC(control, dc);
+    EXPECT_EQ(corner, background);
+    EXPECT_GT(drawn, 10);  // the digits
+}
+
+TEST(GdiPlusBitmapWin32, AMissingPngResourceGivesNoBitmap) {
+    GdiPlusSession gdiplus;
+    ASSERT_TRUE(gdiplus.Started());
+    EXPECT_EQ(CGdiPlusBitmapResource::Load(GetModuleHandleW(nullptr), 159), nullptr);
+}
