@@ -7,7 +7,6 @@
 #include "app/ProcessControlWin32.h"
 #include "app/ProgramServicesWin32.h"
 #include "audio/AudioSystemWin32.h"
-#include "audio/MultimediaSchedulingWin32.h"
 #include "engine/KitMixer.h"
 #include "engine/WaveCapture.h"
 #include "model/FileSystem.h"
@@ -107,10 +106,6 @@ int RunVandra(HINSTANCE instance, int showCommand) {
     services.UseKitFiles(&files);
     KitFiles* previousFiles = SetKitFiles(&files);
 
-    // Loaded before the window's creation starts output, unloaded once output has stopped.
-    MultimediaScheduling scheduling;
-    scheduling.Load();
-
     int quitCode = 0;
     if (window.Create()) {
         GdiPlusSession gdiplus;
@@ -126,7 +121,6 @@ int RunVandra(HINSTANCE instance, int showCommand) {
         images.Release();
     }
     audio.StopOutput();
-    scheduling.Unload();
     SetKitFiles(previousFiles);
     mixer.AttachKit(nullptr);
     CoUninitialize();
