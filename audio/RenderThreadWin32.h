@@ -5,7 +5,9 @@
 // thread that has not ended by then keeps everything: its handle, the stop event and whatever
 // the path gave it; no new thread starts until a later Stop or Start sees it ended. Handles are
 // closed only after the thread ended. The thread body waits on the stop event together with its
-// device event (WaitForStopOr) so it sees a stop however the device behaves.
+// device event (WaitForStopOr) so it sees a stop however the device behaves: DirectSound waits
+// for its position event without a time limit; a path whose device may stall (WASAPI) passes
+// its time-out, gets Wake::TimedOut and decides itself, and is built with its own stop bound.
 #pragma once
 
 #include <windows.h>

@@ -84,6 +84,8 @@ MemoryOutput::Options Short() {
 class AudioOutputTest : public ::testing::Test {
 protected:
     AudioOutputTest() { settings.m_output = MemoryOutput::kDeviceName; }
+    // A failed check must not leave a render thread at the gate: the paths join it on the way out.
+    ~AudioOutputTest() override { source.Open(); }
     AudioOutput Output() { return AudioOutput(settings, staging, OutputBackendTable(&ds, &asio, &wasapi)); }
     CountingSource source;
     StagingBuffer staging{RenderSource{&CountingSource::Render, &source}};
