@@ -6,7 +6,6 @@
 #include "app/ProcessControlWin32.h"
 #include "app/ProgramServicesWin32.h"
 #include "audio/AudioSystemWin32.h"
-#include "audio/MultimediaSchedulingWin32.h"
 #include "engine/Engine.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
@@ -83,10 +82,6 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     MainWindowKitView view(window);
     application.ShowKitIn(&view);
 
-    // Loaded before the window's creation starts output, unloaded once output has stopped.
-    MultimediaScheduling scheduling;
-    scheduling.Load();
-
     int quitCode = 0;
     if (window.Create()) {
         GdiPlusSession gdiplus;
@@ -102,7 +97,6 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
         images.Release();
     }
     application.ShowKitIn(nullptr);
-    scheduling.Unload();
     return quitCode;
 }
 

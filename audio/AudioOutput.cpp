@@ -15,15 +15,6 @@ void ReportRateRefused(long requested, long actual, void* owner) {
     ShowUserMessage(text, L"AudioDeviceのErrorです", MessageIcon::None, MessageButtons::Ok, owner);
 }
 
-OutputBackend* AudioOutput::BackendFor(int mode) const {
-    switch (OutputModeFromSetting(mode)) {
-    case OutputMode::Asio: return m_backends.m_asio;
-    case OutputMode::Wasapi: return m_backends.m_wasapi;
-    case OutputMode::DirectSound: break;
-    }
-    return m_backends.m_directSound;
-}
-
 int AudioOutput::StartOutput(void* owner) {
     if (!StopOutput()) {
         DebugTrace("StartOutput: an audio thread of the previous run has not ended\n");
@@ -35,18 +26,19 @@ int AudioOutput::StartOutput(void* owner) {
         ReportOutputCannotOpen(owner);
         return 0;
     }
-    return backend->Start(owner) ? 1 : 0;
+    return backend->Start(MakeOutputRequest(m_settings, owner)) ? 1 : 0;
 }
 
 bool AudioOutput::StopOutput() {
     bool ended = true;
-    for (OutputBackend* backend : {m_backends.m_directSound, m_backends.m_asio, m_backends.m_wasapi}) {
+    for (OutputMode mode : OutputBackendTable::kStopOrder) {
+        OutputBackend* backend = m_backends[mode];
         if (backend && backend->IsRunning()) ended = backend->Stop() && ended;
     }
     if (!ended) return false;
     if (m_staging.IsHeld()) m_staging.Release();
-    for (OutputBackend* backend : {m_backends.m_directSound, m_backends.m_asio, m_backends.m_wasapi}) {
-        if (backend) backend->ReleaseObjects();
+    for (OutputMode mode : OutputBackendTable::kStopOrder) {
+        if (OutputBackend* backend = m_backends[mode]) backend->ReleaseObjects();
     }
     return true;
 }

@@ -3,9 +3,20 @@
 AudioSystem::AudioSystem(RenderSource source, SettingsFile file)
     : m_file(std::move(file)),
       m_staging(source),
-      m_directSound(m_settings.m_audio, m_staging),
-      m_output(m_settings.m_audio, m_staging, OutputBackends{&m_directSound, nullptr, nullptr}) {}
+      m_directSound(m_staging),
+      m_output(m_settings.m_audio, m_staging, OutputBackendTable(&m_directSound, nullptr, nullptr)) {}
 
 AudioSystem::~AudioSystem() {
-    m_output.StopOutput();
+    StopOutput();
+}
+
+int AudioSystem::StartOutput(void* owner) {
+    m_scheduling.Load();
+    return m_output.StartOutput(owner);
+}
+
+bool AudioSystem::StopOutput() {
+    if (!m_output.StopOutput()) return false;
+    m_scheduling.Unload();
+    return true;
 }

@@ -1,10 +1,12 @@
 // The program's audio side in one place: the settings with their file, the staging buffer, the
-// output paths and start/stop output over them. Tests build their own; the program keeps one
-// that it never destroys.
+// output paths with their table, start/stop output over them, and the multimedia scheduler the
+// WASAPI render thread registers with. Tests build their own; the program keeps one that it
+// never destroys.
 #pragma once
 
 #include "audio/AudioOutput.h"
 #include "audio/DirectSoundOutputWin32.h"
+#include "audio/MultimediaSchedulingWin32.h"
 #include "audio/SettingsFileWin32.h"
 
 class AudioSystem {
@@ -16,15 +18,18 @@ public:
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
-    // GUI thread.
-    int StartOutput(void* owner) { return m_output.StartOutput(owner); }
-    bool StopOutput() { return m_output.StopOutput(); }
+    // GUI thread. Loads the scheduler before any render thread can look for it.
+    int StartOutput(void* owner);
+    // GUI thread. The scheduler is unloaded only once every audio thread has ended: a late
+    // thread may still be registered with it.
+    bool StopOutput();
     int ReadSettings() { return m_file.Read(m_settings); }
     int WriteSettings() { return m_file.Write(m_settings); }
 
     Settings m_settings;
     SettingsFile m_file;
     StagingBuffer m_staging;
+    MultimediaScheduling m_scheduling;
     DirectSoundOutput m_directSound;
     AudioOutput m_output;
 };

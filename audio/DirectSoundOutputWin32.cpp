@@ -12,7 +12,7 @@
 struct DirectSoundOutput::Session {
     IDirectSound* m_device = nullptr;
     StagingBuffer* m_staging = nullptr;
-    HANDLE m_stopEvent = nullptr;
+    const RenderThread* m_thread = nullptr;  // its stop event exists before the thread starts
     HANDLE m_setUpDone = nullptr;  // manual reset; signalled once the buffer plays or could not be set up
     std::atomic<bool> m_setUpOk{false};
     WAVEFORMATEX m_format{};
@@ -173,33 +173,47 @@ void Fill(DirectSoundOutput::Session& s) {
     s.m_buffer->Unlock(first, firstBytes, second, secondBytes);
 }
 
-// Render thread entry. Runs at normal priority.
-DWORD WINAPI RenderThread(LPVOID parameter) {
+// Render thread entry. Runs at normal priority. Position events come as long as the buffer
+// plays; the stop event is watched beside them, so a buffer that stops notifying cannot keep
+// the thread from ending.
+DWORD WINAPI RenderThreadBody(LPVOID parameter) {
     auto& s = *static_cast<DirectSoundOutput::Session*>(parameter);
     const bool ready = SetUp(s);
     s.m_setUpOk = ready;
     SetEvent(s.m_setUpDone);
     if (ready) {
-        // The stop event comes first, so it wins when both are signalled.
-        HANDLE events[2] = {s.m_stopEvent, s.m_positionEvent};
-        while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) Fill(s);
+        const HANDLE stop = s.m_thread->StopEvent();
+        while (RenderThread::WaitForStopOr(stop, s.m_positionEvent, INFINITE) == RenderThread::Wake::Work) Fill(s);
     }
     TearDown(s);
     return 0;
 }
 
+class SystemPrimary : public DirectSoundPrimaryFormat {
+public:
+    unsigned long Apply(IDirectSoundBuffer* primary, const StreamFormat& wanted) override {
+        const WAVEFORMATEX format = ToWaveFormat(wanted);
+        primary->SetFormat(&format);  // its result says nothing reliable: the read-back decides
+        WAVEFORMATEX actual{};
+        DWORD written = 0;
+        if (FAILED(primary->GetFormat(&actual, sizeof actual, &written))) return 0;
+        return actual.nSamplesPerSec;
+    }
+};
+
 }  // namespace
 
-DirectSoundOutput::DirectSoundOutput(OutputSettings& settings, StagingBuffer& staging)
-    : m_settings(settings), m_staging(staging) {}
+DirectSoundPrimaryFormat& SystemPrimaryFormat() {
+    static SystemPrimary primary;
+    return primary;
+}
+
+DirectSoundOutput::DirectSoundOutput(StagingBuffer& staging, DirectSoundPrimaryFormat& primaryFormat)
+    : m_staging(staging), m_primaryFormat(primaryFormat) {}
 
 DirectSoundOutput::~DirectSoundOutput() {
-    if (!Stop()) {
-        // The thread still works on its session and the device: leave them to it.
-        m_session.release();
-        return;
-    }
-    CloseHandleOnce(m_stopEvent);
+    // A late thread still works on its session and the device: leave them to it.
+    if (!Stop()) m_session.release();
 }
 
 std::vector<std::wstring> DirectSoundOutput::ListDevices() {
@@ -208,9 +222,11 @@ std::vector<std::wstring> DirectSoundOutput::ListDevices() {
     return names;
 }
 
-bool DirectSoundOutput::Open(void* owner) {
+bool DirectSoundOutput::Open(const OutputRequest& request) {
+    if (!request.m_settings) return false;
+    void* owner = request.m_owner;
     DeviceSearch search;
-    search.m_wanted = &m_settings.m_output;
+    search.m_wanted = &request.m_settings->m_output;
     if (FAILED(DirectSoundEnumerateW(&FindDevice, &search)) || !search.m_found) return false;
     IDirectSound* device = nullptr;
     if (FAILED(DirectSoundCreate(&search.m_guid, &device, nullptr)) || !device) return false;
@@ -223,14 +239,14 @@ bool DirectSoundOutput::Open(void* owner) {
         device->Release();
         return false;
     }
-    const WAVEFORMATEX wanted = ToWaveFormat(StreamFormatFor(m_settings));
-    primary->SetFormat(&wanted);  // the rate actually taken is read back below
-    WAVEFORMATEX actual{};
-    DWORD written = 0;
-    if (SUCCEEDED(primary->GetFormat(&actual, sizeof actual, &written)) &&
-        actual.nSamplesPerSec != wanted.nSamplesPerSec) {
-        ReportRateRefused(static_cast<long>(wanted.nSamplesPerSec), static_cast<long>(actual.nSamplesPerSec), owner);
-        m_settings.m_samplingRate = static_cast<int>(actual.nSamplesPerSec);
+    const StreamFormat wanted = StreamFormatAt(request.m_sampleRate);
+    const unsigned long actual = m_primaryFormat.Apply(primary, wanted);
+    m_refusedRate = 0;
+    if (actual != 0 && actual != wanted.m_samplesPerSec) {
+        // Only the message and RefusedRate() carry the device's rate: the settings keep what
+        // the settings file asked for, so every later start asks for it again.
+        ReportRateRefused(static_cast<long>(wanted.m_samplesPerSec), static_cast<long>(actual), owner);
+        m_refusedRate = actual;
     }
     primary->Release();
     m_device = device;
@@ -243,44 +259,39 @@ void DirectSoundOutput::CloseDevice() {
     m_open = false;
 }
 
-bool DirectSoundOutput::Start(void* owner) {
-    if (IsRunning()) return false;
-    if (m_stopEvent) {
-        ResetEvent(m_stopEvent);
-    } else {
-        m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+bool DirectSoundOutput::Start(const OutputRequest& request) {
+    void* owner = request.m_owner;
+    if (IsRunning()) {
+        DebugTrace("DirectSound: the render thread of the previous run has not ended\n");
+        return false;
     }
-    if (!m_stopEvent || (!IsOpen() && !Open(owner))) {
+    if (!IsOpen() && !Open(request)) {
         ReportOutputCannotOpen(owner);
         return false;
     }
-    // The stream format keeps the requested rate even when the device corrected it above.
+    // The sound buffer plays at the rate asked for, whatever the primary buffer took.
     auto session = std::make_unique<Session>();
-    session->m_format = ToWaveFormat(StreamFormatFor(m_settings));
-    const int blockFrames = m_settings.EffectiveBufferCount();
-    session->m_layout = DirectSoundLayoutFor(blockFrames);
+    session->m_format = ToWaveFormat(StreamFormatAt(request.m_sampleRate));
+    session->m_layout = DirectSoundLayoutFor(request.m_blockFrames);
     session->m_device = m_device;
     session->m_staging = &m_staging;
-    session->m_stopEvent = m_stopEvent;
+    session->m_thread = &m_thread;
     session->m_setUpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = nullptr;
-    if (session->m_setUpDone && m_staging.Allocate(blockFrames, session->m_layout.m_bufferBytes))
-        thread = CreateThread(nullptr, 0, &RenderThread, session.get(), 0, nullptr);
-    if (!thread) {
+    bool started = false;
+    if (session->m_setUpDone && m_staging.Allocate(request.m_blockFrames, session->m_layout.m_bufferBytes))
+        started = m_thread.Start(&RenderThreadBody, session.get());
+    if (!started) {
         m_staging.Release();
         CloseDevice();
         ReportOutputCannotOpen(owner);
         return false;
     }
-    m_thread = thread;
     m_session = std::move(session);
-    HANDLE waits[2] = {m_session->m_setUpDone, m_thread};
-    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kStopWaitMs);
-    if (woke == WAIT_OBJECT_0 && m_session->m_setUpOk) return true;
-    if (woke == WAIT_TIMEOUT) {
+    if (!m_thread.WaitForOrEnd(m_session->m_setUpDone, kStopWaitMs)) {
         DebugTrace("DirectSound: the render thread is slow to set up its buffer\n");
         return true;
     }
+    if (m_session->m_setUpOk) return true;
     DebugTrace("DirectSound: the sound buffer could not be set up\n");
     Stop();
     ReportOutputCannotOpen(owner);
@@ -288,13 +299,8 @@ bool DirectSoundOutput::Start(void* owner) {
 }
 
 bool DirectSoundOutput::Stop() {
-    if (!m_thread) return true;
-    SetEvent(m_stopEvent);
-    if (WaitForSingleObject(m_thread, kStopWaitMs) != WAIT_OBJECT_0) {
-        DebugTrace("DirectSound: the render thread did not end within %lu ms\n", kStopWaitMs);
-        return false;
-    }
-    CloseHandleOnce(m_thread);
+    if (!m_thread.IsAlive()) return true;
+    if (!m_thread.Stop()) return false;  // late: the session, device and storage stay for it
     m_session.reset();
     CloseDevice();
     m_staging.Release();

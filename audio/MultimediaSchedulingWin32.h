@@ -1,6 +1,6 @@
 // The multimedia class scheduler ("avrt.dll"): the WASAPI render thread registers itself as
-// "Pro Audio" through it when it is there. Loaded once at start-up on the GUI thread and unloaded
-// after the message loop, once no audio thread runs any more.
+// "Pro Audio" through it when it is there. The audio system loads it on the GUI thread before it
+// starts output and unloads it only once stop output saw every audio thread end.
 #pragma once
 
 #include <windows.h>

@@ -16,9 +16,11 @@ int OutputSettings::RequestedSamplingRate() const {
     return m_samplingRate >= 8000 && m_samplingRate <= 192000 ? m_samplingRate : kEngineRate;
 }
 
-StreamFormat StreamFormatFor(const OutputSettings& settings) {
+StreamFormat StreamFormatFor(const OutputSettings& settings) { return StreamFormatAt(settings.RequestedSamplingRate()); }
+
+StreamFormat StreamFormatAt(int samplesPerSec) {
     StreamFormat format;
-    format.m_samplesPerSec = static_cast<std::uint32_t>(settings.RequestedSamplingRate());
+    format.m_samplesPerSec = static_cast<std::uint32_t>(samplesPerSec);
     format.m_avgBytesPerSec = format.m_samplesPerSec * kBytesPerFrame;
     return format;
 }

@@ -3,12 +3,15 @@
 // while output is stopped; the audio threads read the copies their back end took at start.
 #pragma once
 
+#include "midi/MidiSettings.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
-// Which back end `Mode` selects; any value other than 1 and 2 means DirectSound.
-enum class OutputMode { DirectSound, Asio, Wasapi };
+// Which back end `Mode` selects; any value other than 1 and 2 means DirectSound. The values are
+// the setting's and index the table of back ends.
+enum class OutputMode { DirectSound = 0, Asio = 1, Wasapi = 2 };
 OutputMode OutputModeFromSetting(int mode);
 
 constexpr int kMaxRenderFrames = 8192;     // one render call fills at most this many frames
@@ -35,14 +38,6 @@ struct OutputSettings {
     int RequestedSamplingRate() const;
 };
 
-struct MidiSettings {
-    std::wstring m_in;   // product name of the input port
-    std::wstring m_out;  // product name of the output port
-    int m_inCh = 9;      // 0-based input channel
-    int m_inOmni = 0;
-    int m_noteOffEnable = 0;
-};
-
 // Everything the settings file keeps.
 struct Settings {
     OutputSettings m_audio;
@@ -63,3 +58,5 @@ struct StreamFormat {
 constexpr int kBytesPerFrame = 4;
 
 StreamFormat StreamFormatFor(const OutputSettings& settings);
+// The same format at `samplesPerSec`, a rate already resolved from the settings.
+StreamFormat StreamFormatAt(int samplesPerSec);

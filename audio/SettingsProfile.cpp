@@ -58,10 +58,10 @@ void ReadSettings(ProfileStore& store, Settings& settings) {
     MidiSettings& midi = settings.m_midi;
     midi.m_in = ReadText(store, kMidi, L"In");
     midi.m_out = ReadText(store, kMidi, L"Out");
-    int channel = ReadInt(store, kMidi, L"In Ch", 9);
-    midi.m_inCh = channel >= 0 && channel <= 15 ? channel : 9;
-    midi.m_inOmni = ReadFlag(store, kMidi, L"In Omni");
-    midi.m_noteOffEnable = ReadFlag(store, kMidi, L"Note Off Enable");
+    const int channel = ReadInt(store, kMidi, L"In Ch", 9);
+    midi.m_inCh.store(channel >= 0 && channel <= 15 ? channel : 9, std::memory_order_relaxed);
+    midi.m_inOmni.store(ReadFlag(store, kMidi, L"In Omni"), std::memory_order_relaxed);
+    midi.m_noteOffEnable.store(ReadFlag(store, kMidi, L"Note Off Enable"), std::memory_order_relaxed);
     settings.m_waveMonitor = ReadFlag(store, kWaveMonitor, L"Mode");
 }
 
@@ -73,7 +73,8 @@ bool WriteSettings(ProfileStore& store, const Settings& settings) {
     for (int n = 0; ok && n < kAsioLineCount; ++n) ok = WriteInt(store, kLines, AsioLineKey(n), audio.m_lineMap[n]);
     const MidiSettings& midi = settings.m_midi;
     return ok && store.WriteString(kMidi, L"In", midi.m_in) && store.WriteString(kMidi, L"Out", midi.m_out) &&
-           WriteInt(store, kMidi, L"In Ch", midi.m_inCh) && WriteInt(store, kMidi, L"In Omni", midi.m_inOmni) &&
-           WriteInt(store, kMidi, L"Note Off Enable", midi.m_noteOffEnable) &&
+           WriteInt(store, kMidi, L"In Ch", midi.m_inCh.load(std::memory_order_relaxed)) &&
+           WriteInt(store, kMidi, L"In Omni", midi.m_inOmni.load(std::memory_order_relaxed)) &&
+           WriteInt(store, kMidi, L"Note Off Enable", midi.m_noteOffEnable.load(std::memory_order_relaxed)) &&
            WriteInt(store, kWaveMonitor, L"Mode", settings.m_waveMonitor);
 }

@@ -1,48 +1,98 @@
 #include "audio/AudioOutput.h"
+#include "audio/MemoryOutput.h"
 
 #include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A path that records what was asked of it into a shared journal.
-class FakeBackend : public OutputBackend {
+using namespace std::chrono_literals;
+
+// Frames numbered 0, 1, 2 ... in both channels; the next render call can be held at a gate.
+struct CountingSource {
+    std::int16_t next = 0;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
+    bool holding = false;  // a render call waits at the gate
+
+    static int Render(void* context, std::int16_t* destination, int frames) {
+        auto* self = static_cast<CountingSource*>(context);
+        {
+            std::unique_lock<std::mutex> lock(self->mutex);
+            self->holding = self->held;
+            self->opened.notify_all();
+            self->opened.wait(lock, [self] { return !self->held; });
+            self->holding = false;
+        }
+        for (int i = 0; i < frames; ++i, ++self->next) destination[2 * i] = destination[2 * i + 1] = self->next;
+        return frames;
+    }
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = true;
+    }
+    void WaitUntilCaught() {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [this] { return holding; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        opened.notify_all();
+    }
+};
+
+// Records what was asked of a real path, in one journal shared by the three paths: the order
+// of the calls across paths is what these tests look at.
+class JournaledPath : public OutputBackend {
 public:
-    FakeBackend(std::string name, std::vector<std::string>& journal) : m_name(std::move(name)), m_journal(journal) {}
-    std::vector<std::wstring> ListDevices() override { return {}; }
-    bool Start(void*) override {
+    JournaledPath(std::string name, OutputBackend& path, std::vector<std::string>& journal)
+        : m_name(std::move(name)), m_path(path), m_journal(journal) {}
+    std::vector<std::wstring> ListDevices() override { return m_path.ListDevices(); }
+    bool Start(const OutputRequest& request) override {
         m_journal.push_back("start " + m_name);
-        m_running = m_startSucceeds;
-        return m_startSucceeds;
+        return m_path.Start(request);
     }
     bool Stop() override {
         m_journal.push_back("stop " + m_name);
-        m_running = m_threadHangs;
-        return !m_threadHangs;
+        return m_path.Stop();
     }
-    bool IsRunning() const override { return m_running; }
+    bool IsRunning() const override { return m_path.IsRunning(); }
     void ReleaseObjects() override { m_journal.push_back("release " + m_name); }
-
-    bool m_startSucceeds = true;
-    bool m_threadHangs = false;
-    bool m_running = false;
 
 private:
     std::string m_name;
+    OutputBackend& m_path;
     std::vector<std::string>& m_journal;
 };
 
+MemoryOutput::Options Short() {
+    MemoryOutput::Options options;
+    options.m_capacityFrames = 4096;
+    options.m_stopBound = 300ms;
+    return options;
+}
+
 class AudioOutputTest : public ::testing::Test {
 protected:
-    AudioOutput Output() { return AudioOutput(settings, staging, OutputBackends{&directSound, &asio, &wasapi}); }
+    AudioOutputTest() { settings.m_output = MemoryOutput::kDeviceName; }
+    // A failed check must not leave a render thread at the gate: the paths join it on the way out.
+    ~AudioOutputTest() override { source.Open(); }
+    AudioOutput Output() { return AudioOutput(settings, staging, OutputBackendTable(&ds, &asio, &wasapi)); }
+    CountingSource source;
+    StagingBuffer staging{RenderSource{&CountingSource::Render, &source}};
+    MemoryOutput dsPath{staging, Short()}, asioPath{staging, Short()}, wasapiPath{staging, Short()};
     std::vector<std::string> journal;
-    FakeBackend directSound{"ds", journal}, asio{"asio", journal}, wasapi{"wasapi", journal};
+    JournaledPath ds{"ds", dsPath, journal}, asio{"asio", asioPath, journal}, wasapi{"wasapi", wasapiPath, journal};
     OutputSettings settings;
-    StagingBuffer staging;
     RecordingMessages messages;
     ScopedMessages scoped{messages};
 };
@@ -57,44 +107,89 @@ TEST_F(AudioOutputTest, ModeSelectsThePathAndUnknownModesOpenDirectSound) {
         EXPECT_EQ(output.StartOutput(nullptr), 1);
         ASSERT_FALSE(journal.empty());
         EXPECT_EQ(journal.back(), c.started) << c.mode;
-        output.StopOutput();
+        EXPECT_TRUE(output.BackendFor(c.mode)->IsRunning());
+        EXPECT_TRUE(output.StopOutput());
     }
 }
 
+TEST_F(AudioOutputTest, ThePathGetsTheLimitedBlockSizeAndTheResolvedRateAndPlaysThePulledSound) {
+    struct Case { int stored; int frames; int rate; int used; };
+    for (Case c : {Case{0, 128, -1, 44100}, Case{9000, 128, 48000, 48000}, Case{1, 1, 0, 44100},
+                   Case{8192, 8192, 96000, 96000}}) {
+        settings.m_bufferCount = c.stored;
+        settings.m_samplingRate = c.rate;
+        source.next = 0;
+        auto output = Output();
+        ASSERT_EQ(output.StartOutput(nullptr), 1);
+        EXPECT_EQ(dsPath.BlockFrames(), c.frames) << c.stored;
+        EXPECT_EQ(dsPath.SampleRate(), c.used) << c.rate;
+        EXPECT_EQ(staging.BlockFrames(), c.frames);
+        while (dsPath.PlayedFrames() < 4096) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(output.StopOutput());
+        EXPECT_FALSE(staging.IsHeld());
+        // Periods of 441 frames pulled through blocks of any size: one unbroken count.
+        for (int i = 0; i < 4096; ++i) {
+            ASSERT_EQ(dsPath.Played()[2 * i], static_cast<std::int16_t>(i)) << "frame " << i << ", block " << c.frames;
+            ASSERT_EQ(dsPath.Played()[2 * i + 1], static_cast<std::int16_t>(i));
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(AudioOutputTest, StopWithNothingRunningChangesNothing) {
-    ASSERT_TRUE(staging.Allocate(128, 5120));
     auto output = Output();
     EXPECT_TRUE(output.StopOutput());
     EXPECT_EQ(journal, (std::vector<std::string>{"release ds", "release asio", "release wasapi"}));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(AudioOutputTest, StopsEveryRunningPathInTheFixedOrderThenReleasesStorage) {
-    directSound.m_running = asio.m_running = wasapi.m_running = true;
+    // Only one path runs in the program; here each runs on a staging buffer of its own, so
+    // that all three can be caught running at once.
+    StagingBuffer own[3];
+    MemoryOutput first(own[0], Short()), second(own[1], Short()), third(own[2], Short());
+    JournaledPath w{"wasapi", first, journal}, d{"ds", second, journal}, a{"asio", third, journal};
+    const OutputRequest request = MakeOutputRequest(settings, nullptr);
+    for (OutputBackend* path : {static_cast<OutputBackend*>(&w), static_cast<OutputBackend*>(&d),
+                                static_cast<OutputBackend*>(&a)})
+        ASSERT_TRUE(path->Start(request));
     ASSERT_TRUE(staging.Allocate(128, 5120));
-    auto output = Output();
+    journal.clear();
+    AudioOutput output(settings, staging, OutputBackendTable(&d, &a, &w));
     EXPECT_TRUE(output.StopOutput());
     EXPECT_EQ(journal, (std::vector<std::string>{"stop ds", "stop asio", "stop wasapi", "release ds", "release asio",
                                                  "release wasapi"}));
     EXPECT_FALSE(staging.IsHeld());
+    for (MemoryOutput* path : {&first, &second, &third}) EXPECT_FALSE(path->IsRunning());
 }
 
 TEST_F(AudioOutputTest, ALateThreadKeepsItsStorageAndBlocksTheNextStart) {
     auto output = Output();
+    source.Hold();  // the render thread will wait inside its first render call
     ASSERT_EQ(output.StartOutput(nullptr), 1);
-    ASSERT_TRUE(staging.Allocate(128, 5120));
-    directSound.m_threadHangs = true;
+    source.WaitUntilCaught();
     journal.clear();
+    const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(output.StopOutput());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);  // bounded
+    EXPECT_TRUE(dsPath.IsRunning());
     EXPECT_TRUE(staging.IsHeld());
     EXPECT_EQ(journal, (std::vector<std::string>{"stop ds"}));
+    EXPECT_FALSE(dsPath.Start(MakeOutputRequest(settings, nullptr)));  // the path itself refuses too
 
+    settings.m_mode = 2;  // no path starts, whichever is chosen
     EXPECT_EQ(output.StartOutput(nullptr), 0);
+    EXPECT_FALSE(wasapiPath.IsRunning());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
     EXPECT_EQ(messages.shown[0].caption, L"Sorry");
+    EXPECT_TRUE(staging.IsHeld());
 
-    directSound.m_threadHangs = false;  // the thread finally ends
+    source.Open();  // the thread finally ends
     EXPECT_EQ(output.StartOutput(nullptr), 1);
+    EXPECT_FALSE(dsPath.IsRunning());
+    EXPECT_TRUE(wasapiPath.IsRunning());
+    EXPECT_TRUE(output.StopOutput());
     EXPECT_FALSE(staging.IsHeld());
 }
 
@@ -103,23 +198,45 @@ TEST_F(AudioOutputTest, StartingAgainStopsTheRunningOutputFirst) {
     ASSERT_EQ(output.StartOutput(nullptr), 1);
     journal.clear();
     EXPECT_EQ(output.StartOutput(nullptr), 1);
-    EXPECT_EQ(journal.front(), "stop ds");
-    EXPECT_EQ(journal.back(), "start ds");
+    EXPECT_EQ(journal, (std::vector<std::string>{"stop ds", "release ds", "release asio", "release wasapi", "start ds"}));
+    EXPECT_TRUE(dsPath.IsRunning());
 }
 
 TEST_F(AudioOutputTest, APathThatIsNotBuiltReportsThatItCannotOpen) {
     settings.m_mode = 2;
-    AudioOutput output(settings, staging, OutputBackends{&directSound, nullptr, nullptr});
+    AudioOutput output(settings, staging, OutputBackendTable(&ds, nullptr, nullptr));
     EXPECT_EQ(output.StartOutput(nullptr), 0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
 }
 
-TEST_F(AudioOutputTest, AFailedStartReturnsZero) {
-    directSound.m_startSucceeds = false;
-    auto output = Output();
-    EXPECT_EQ(output.StartOutput(nullptr), 0);
-    EXPECT_FALSE(directSound.IsRunning());
+TEST_F(AudioOutputTest, ADeviceThatIsNotThereFailsTheStartAndHoldsNothing) {
+    int owner = 0;
+    for (const wchar_t* name : {L"", L"No Such Device"}) {
+        messages.shown.clear();
+        settings.m_output = name;
+        auto output = Output();
+        EXPECT_EQ(output.StartOutput(&owner), 0);
+        EXPECT_FALSE(dsPath.IsRunning());
+        EXPECT_FALSE(staging.IsHeld());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
+        EXPECT_EQ(messages.shown[0].owner, &owner);
+    }
+}
+
+TEST(OutputBackendTable, IndexedByModeWithTheFixedStopOrder) {
+    StagingBuffer staging;
+    MemoryOutput a(staging), b(staging), c(staging);
+    OutputBackendTable table(&a, &b, &c);
+    EXPECT_EQ(table[OutputMode::DirectSound], &a);
+    EXPECT_EQ(table[OutputMode::Asio], &b);
+    EXPECT_EQ(table[OutputMode::Wasapi], &c);
+    for (int mode : {0, 3, -1, 100}) EXPECT_EQ(table.ForSetting(mode), &a) << mode;
+    EXPECT_EQ(table.ForSetting(1), &b);
+    EXPECT_EQ(table.ForSetting(2), &c);
+    EXPECT_EQ(OutputBackendTable::kStopOrder,
+              (std::array<OutputMode, 3>{OutputMode::DirectSound, OutputMode::Asio, OutputMode::Wasapi}));
 }
 
 TEST(OutputSettingsLimits, BufferCountOutsideTheRenderRangeUses128) {

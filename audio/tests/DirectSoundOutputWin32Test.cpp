@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,25 @@ std::string CapturedSoundPath() {
 double CapturedPeak(const std::string& path) {
     const CapturedAudio audio = CapturedAudio::Read(path);
     return std::max(audio.Levels(0).peak, audio.Levels(1).peak);
+}
+
+// Median distance in frames between rising zero crossings of the captured left channel: the
+// period of a steady tone at Wine's 48000 Hz, robust against a gap at the start or the end.
+double CapturedPeriodFrames(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> left;
+    float frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) left.push_back(frame[0]);
+    std::vector<double> periods;
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < left.size(); ++i) {
+        if (!(left[i - 1] < 0 && left[i] >= 0)) continue;
+        if (last != 0) periods.push_back(static_cast<double>(i - last));
+        last = i;
+    }
+    if (periods.empty()) return 0;
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return periods[periods.size() / 2];
 }
 
 // A 441 Hz sine at half of full scale; can be held at its next call until released.
@@ -75,8 +95,8 @@ protected:
     OutputSettings settings;
     SineSource sine;
     StagingBuffer staging;
-    DirectSoundOutput directSound{settings, staging};
-    AudioOutput output{settings, staging, OutputBackends{&directSound, nullptr, nullptr}};
+    DirectSoundOutput directSound{staging};
+    AudioOutput output{settings, staging, OutputBackendTable{&directSound, nullptr, nullptr}};
     RecordingMessages messages;
     ScopedMessages scoped{messages};
 };
@@ -140,6 +160,72 @@ TEST_F(DirectSoundOutputTest, AThreadThatOutlivesItsBoundKeepsItsStorageUntilItE
     sine.gate = nullptr;
     CloseHandle(gate);
     EXPECT_EQ(output.StartOutput(owner), 1);
+}
+
+// A device that runs at 48000 Hz whatever it is asked for; it remembers every rate asked.
+class Fixed48000Device : public DirectSoundPrimaryFormat {
+public:
+    unsigned long Apply(IDirectSoundBuffer* primary, const StreamFormat& wanted) override {
+        requested.push_back(wanted.m_samplesPerSec);
+        SystemPrimaryFormat().Apply(primary, wanted);
+        return 48000;
+    }
+    std::vector<unsigned long> requested;
+};
+
+TEST(DirectSoundRefusedRate, ShowsTheDeviceRateYetPlaysAndAsksAtTheRequestedRate) {
+    const std::string captured = CapturedSoundPath();
+    ASSERT_FALSE(captured.empty()) << "run under tools/wine-run.sh";
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    OutputSettings settings;
+    SineSource sine;
+    StagingBuffer staging(RenderSource{&SineSource::Render, &sine});
+    Fixed48000Device device;
+    DirectSoundOutput directSound(staging, device);
+    AudioOutput output(settings, staging, OutputBackendTable(&directSound, nullptr, nullptr));
+    settings.m_output = PlayableDevice(directSound);
+    HWND owner = MakeOwnerWindow();
+    DeleteFileA(captured.c_str());
+    ASSERT_EQ(output.StartOutput(owner), 1);
+    Sleep(600);
+    EXPECT_TRUE(output.StopOutput());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, L"SamplingRateを44100Hzに設定することができませんでした。\r\n48000Hzで動作します。");
+    EXPECT_EQ(messages.shown[0].caption, L"AudioDeviceのErrorです");
+    // The sine's 100-frame period at 44100 Hz lasts 108.8 frames at Wine's 48000 Hz; a sound
+    // buffer built at the device's rate would play it sharp, in 100 frames.
+    EXPECT_NEAR(CapturedPeriodFrames(captured), 48000.0 / 441, 1.5);
+    EXPECT_EQ(settings.m_samplingRate, 44100);
+    EXPECT_EQ(directSound.RefusedRate(), 48000u);
+    ASSERT_EQ(output.StartOutput(owner), 1);
+    EXPECT_TRUE(output.StopOutput());
+    EXPECT_EQ(device.requested, (std::vector<unsigned long>{44100, 44100}));
+    DestroyWindow(owner);
+}
+
+TEST(AudioSystemScheduling, LoadedForOutputAndKeptWhileALateThreadLives) {
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    SineSource sine;
+    AudioSystem audio(RenderSource{&SineSource::Render, &sine}, SettingsFile(L"", L""));
+    audio.m_settings.m_audio.m_output = PlayableDevice(audio.m_directSound);
+    HWND owner = MakeOwnerWindow();
+    ASSERT_EQ(audio.StartOutput(owner), 1);
+    EXPECT_NE(audio.m_scheduling.Module(), nullptr);
+    EXPECT_NE(audio.m_scheduling.m_setCharacteristics, nullptr);
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    sine.gate = gate;  // the next render call holds the render thread past the 2000 ms bound
+    Sleep(100);
+    EXPECT_FALSE(audio.StopOutput());
+    EXPECT_NE(audio.m_scheduling.Module(), nullptr);  // the late thread may still be registered
+    SetEvent(gate);
+    EXPECT_TRUE(audio.StopOutput());
+    EXPECT_EQ(audio.m_scheduling.Module(), nullptr);
+    sine.gate = nullptr;
+    CloseHandle(gate);
+    EXPECT_TRUE(messages.shown.empty());
+    DestroyWindow(owner);
 }
 
 TEST(AudioSystemNote, StartsOutputPlaysANoteOfTheDefaultInstrumentAndStops) {

@@ -104,6 +104,25 @@ TEST(SettingsProfile, WritesEveryKeyButSamplingRateInOrder) {
     EXPECT_EQ((store.m_values[{L"Audio", L"BufferCount"}]), L"128");
 }
 
+TEST(SettingsProfile, MidiValuesComeBackAsWritten) {
+    MapStore store;
+    Settings written;
+    written.m_midi.m_in = L"MIDI 入力";
+    written.m_midi.m_out = L"Out Port";
+    written.m_midi.m_inCh = 3;
+    written.m_midi.m_inOmni = 1;
+    written.m_midi.m_noteOffEnable = 1;
+    ASSERT_TRUE(WriteSettings(store, written));
+    EXPECT_EQ((store.m_values[{L"MIDI", L"In Ch"}]), L"3");
+    Settings read;
+    ReadSettings(store, read);
+    EXPECT_EQ(read.m_midi.m_in, L"MIDI 入力");
+    EXPECT_EQ(read.m_midi.m_out, L"Out Port");
+    EXPECT_EQ(read.m_midi.m_inCh.load(), 3);
+    EXPECT_EQ(read.m_midi.m_inOmni.load(), 1);
+    EXPECT_EQ(read.m_midi.m_noteOffEnable.load(), 1);
+}
+
 TEST(SettingsProfile, AFailedWriteStopsAndSaysSo) {
     MapStore store;
     store.m_failAfter = 10;
