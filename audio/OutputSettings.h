@@ -3,6 +3,8 @@
 // while output is stopped; the audio threads read the copies their back end took at start.
 #pragma once
 
+#include "model/EngineDimensions.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,9 +13,7 @@
 enum class OutputMode { DirectSound, Asio, Wasapi };
 OutputMode OutputModeFromSetting(int mode);
 
-constexpr int kMaxRenderFrames = 8192;     // one render call fills at most this many frames
 constexpr int kFallbackBufferCount = 128;  // block size used when the stored one is unusable
-constexpr int kEngineRate = 44100;         // the engine always computes at this rate
 constexpr int kAsioLineCount = 64;
 constexpr std::size_t kMaxNameLength = 259;  // device and port names, without the terminator
 

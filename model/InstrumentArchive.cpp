@@ -271,7 +271,7 @@ void Collection(Archive& ar, Container& items, size_t maximumCount, Item&& item)
     }
 }
 
-constexpr size_t kMaximumVoices = 16;
+constexpr size_t kMaximumVoices = kSlotCount;
 constexpr size_t kMaximumPoints = 1 << 16;
 constexpr size_t kMaximumMetallic = 1024;
 
