@@ -119,6 +119,7 @@ int SaveCaptureAsWave(const WaveCapture& capture, const std::filesystem::path& f
         message.text = L"Wave File Save Error!!";
         message.icon = MessageIcon::Error;
     }
+    message.taskModal = true;
     ShowUserMessage(message);
     return result;
 }

@@ -19,7 +19,13 @@ namespace {
 
 const wchar_t* const kCaption = L"Message Box";
 
-void ShowFileError(const std::wstring& text) { ShowUserMessage(text, kCaption, MessageIcon::Error); }
+// Every message of a file operation is task-modal: while it is up, no window of the program can
+// start another load or save inside this one.
+void ShowFileError(const std::wstring& text) {
+    UserMessage message{text, kCaption, MessageIcon::Error, MessageButtons::Ok, nullptr};
+    message.taskModal = true;
+    ShowUserMessage(message);
+}
 
 bool HasParameterFileExtension(const std::wstring& path) {
     const size_t dot = path.rfind(L'.');
@@ -225,7 +231,7 @@ bool KitFiles::loadKitFile(const std::wstring& path) {
 
 bool KitFiles::saveKitFile(const KitSaveRequest& request) {
     if (request.path.empty()) {
-        ShowUserMessage(L"Error : No filename!!", kCaption, MessageIcon::Error);
+        ShowFileError(L"Error : No filename!!");
         return false;
     }
     // Every name is checked before anything is written: two slots must not share one file, and
