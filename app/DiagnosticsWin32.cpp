@@ -17,6 +17,7 @@ unsigned int MessageBoxSink::StyleFor(const UserMessage& message) {
     case MessageIcon::Error: style |= MB_ICONERROR; break;
     case MessageIcon::Question: style |= MB_ICONQUESTION; break;
     }
+    if (message.taskModal) style |= MB_TASKMODAL;
     return style;
 }
 

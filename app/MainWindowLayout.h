@@ -3,6 +3,7 @@
 // maps back to an instrument.
 #pragma once
 
+#include "model/EngineDimensions.h"
 #include "resources/resource.h"
 
 #include <array>
@@ -24,7 +25,7 @@ struct InstrumentColumn {
     PadColour colour;
 };
 
-constexpr int kInstrumentCount = 16;
+constexpr int kInstrumentCount = kSlotCount;
 extern const std::array<InstrumentColumn, kInstrumentCount> kInstrumentColumns;
 
 // Private messages of the main window (wParam = knob value 0..100).

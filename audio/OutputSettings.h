@@ -4,6 +4,7 @@
 #pragma once
 
 #include "midi/MidiSettings.h"
+#include "model/EngineDimensions.h"
 
 #include <array>
 #include <cstdint>
@@ -14,9 +15,7 @@
 enum class OutputMode { DirectSound = 0, Asio = 1, Wasapi = 2 };
 OutputMode OutputModeFromSetting(int mode);
 
-constexpr int kMaxRenderFrames = 8192;     // one render call fills at most this many frames
 constexpr int kFallbackBufferCount = 128;  // block size used when the stored one is unusable
-constexpr int kEngineRate = 44100;         // the engine always computes at this rate
 constexpr int kAsioLineCount = 64;
 constexpr std::size_t kMaxNameLength = 259;  // device and port names, without the terminator
 

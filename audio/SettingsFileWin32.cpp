@@ -1,6 +1,7 @@
 #include "audio/SettingsFileWin32.h"
 
 #include "model/Diagnostics.h"
+#include "model/FileSystem.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -33,13 +34,6 @@ std::wstring LocalAppDataFolder() {
     return path;
 }
 
-std::wstring ProgramFileName() {
-    std::vector<wchar_t> path(32768);
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring full(path.data(), n);
-    return full.substr(full.find_last_of(L"\\/") + 1);
-}
-
 // A new file starts with a UTF-16 byte-order mark so that the private-profile functions keep
 // device and port names in any script, not only in the system's code page.
 bool CreateUnicodeFile(const std::wstring& path) {
@@ -53,7 +47,7 @@ bool CreateUnicodeFile(const std::wstring& path) {
 
 }  // namespace
 
-SettingsFile::SettingsFile() : SettingsFile(LocalAppDataFolder(), ProgramFileName()) {}
+SettingsFile::SettingsFile() : SettingsFile(LocalAppDataFolder(), FileNameOf(ProgramPath())) {}
 
 SettingsFile::SettingsFile(std::wstring baseFolder, std::wstring programFileName) {
     if (baseFolder.empty() || programFileName.empty()) return;
@@ -78,7 +72,9 @@ int SettingsFile::Read(Settings& settings) const {
 
 int SettingsFile::Write(const Settings& settings) const {
     if (m_path.empty()) return 0;
-    const std::wstring temporary = m_path + L".tmp";
+    // Written beside the file and then put in its place, like every file the program saves;
+    // the private-profile functions need the temporary file to exist before they write to it.
+    const std::wstring temporary = TemporaryPathFor(PathFromWide(m_path)).wstring();
     const bool started = MakeFolder() && (GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES
                                               ? CopyFileW(m_path.c_str(), temporary.c_str(), FALSE) != FALSE
                                               : CreateUnicodeFile(temporary));
@@ -86,9 +82,9 @@ int SettingsFile::Write(const Settings& settings) const {
     bool ok = started && WriteSettings(store, settings);
     // Flushes the system's cached copy before the file is moved.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, temporary.c_str());
-    ok = ok && MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ok && ReplaceFileWith(PathFromWide(temporary), PathFromWide(m_path));
     if (ok) return 1;
-    DeleteFileW(temporary.c_str());
+    RemoveFileQuietly(PathFromWide(temporary));
     DebugTrace("SettingsFile: could not write %s\n", NarrowForTrace(m_path).c_str());
     ShowUserMessage(L"File Write Error!!", L"Message Box", MessageIcon::Error);
     return 0;

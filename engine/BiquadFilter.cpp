@@ -1,11 +1,12 @@
 #include "engine/BiquadFilter.h"
+#include "model/EngineDimensions.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kRate = kEngineRate;
 constexpr double kDefaultFrequency = 1000.0;
 constexpr double kDefaultQ = 0.7070000171661377;
 

@@ -4,12 +4,14 @@
 // one entry when its note starts.
 #pragma once
 
+#include "model/EngineDimensions.h"
+
 #include <atomic>
 
 class CutoffOffsetTable {
 public:
-    static constexpr int kInstruments = 16;
-    static constexpr int kPartials = 8;
+    static constexpr int kInstruments = kSlotCount;
+    static constexpr int kPartials = kPartialCount;
     static constexpr int kVelocities = 128;
     static constexpr double kMaxOffset = 7000.0;  // Hz
 

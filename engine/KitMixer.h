@@ -22,7 +22,7 @@ class KitMixer {
 public:
     // Frames rendered in one pass: the capacity of every per-block buffer of the engine. A render
     // call for more frames is split into passes of at most this many.
-    static constexpr int kChunkFrames = PartialVoice::kMaxBlockFrames;
+    static constexpr int kChunkFrames = kMaxRenderFrames;
     static_assert(kChunkFrames <= NoiseGenerator::kCapacity, "noise buffers hold a whole pass");
 
     // Start-up thread: allocates the mix buffers and the noise buffers. The context's cutoff
@@ -95,8 +95,8 @@ private:
     std::vector<double> m_mono;
     std::atomic<bool> m_enabled{false};
     std::atomic<double> m_masterLevel{1.0};
-    std::array<std::atomic<double>, 16> m_instrumentLevel;
-    std::array<std::atomic<double>, 16> m_instrumentPan;
+    std::array<std::atomic<double>, kSlotCount> m_instrumentLevel;
+    std::array<std::atomic<double>, kSlotCount> m_instrumentPan;
 };
 
 // The render call in the shape output layers take: context is the KitMixer. Audio thread only.

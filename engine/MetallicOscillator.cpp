@@ -1,4 +1,5 @@
 #include "engine/MetallicOscillator.h"
+#include "model/EngineDimensions.h"
 
 #include "engine/RandomSource.h"
 #include "model/VoiceParam.h"
@@ -11,7 +12,7 @@ constexpr double MetallicOscillator::kFixedSet[kFixedSetSize];
 
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kRate = kEngineRate;
 constexpr double kDefaultLow = 400.0;
 constexpr double kDefaultHigh = 1202.0;
 

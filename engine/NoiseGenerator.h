@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Sfmt19937.h"
+#include "model/EngineDimensions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,7 @@
 class NoiseGenerator {
 public:
     // Room for the largest block the render call hands over.
-    static constexpr int kCapacity = 8192;
+    static constexpr int kCapacity = kMaxRenderFrames;
     static constexpr double kScale = 1.0 / 2147483648.0;  // 2^-31
 
     using SystemSource = bool (*)(uint32_t* words, size_t count);

@@ -56,7 +56,7 @@ StereoGain PanGains(double voicePan, double instrumentPan) {
 }
 
 // Audio thread.
-void CombinePartials(const std::array<const double*, 8>& p, int frames, int source, double offset, double* out) {
+void CombinePartials(const std::array<const double*, kPartialCount>& p, int frames, int source, double offset, double* out) {
     if (source == 0) {
         for (int i = 0; i < frames; ++i)
             out[i] = p[0][i] + p[1][i] + p[2][i] + p[3][i] + p[4][i] + p[5][i] + p[6][i] + p[7][i];
@@ -69,7 +69,7 @@ void CombinePartials(const std::array<const double*, 8>& p, int frames, int sour
     const double* modulator = p[source];
     for (int i = 0; i < frames; ++i) {
         double x = (modulator[i] + offset) * p[0][i];
-        for (int k = 1; k < 8; ++k)
+        for (int k = 1; k < kPartialCount; ++k)
             if (k != source) x += p[k][i];
         out[i] = x;
     }

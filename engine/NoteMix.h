@@ -3,6 +3,8 @@
 // audio thread (no allocation, no lock).
 #pragma once
 
+#include "model/EngineDimensions.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -29,7 +31,7 @@ StereoGain PanGains(double voicePan, double instrumentPan);
 // Mixes frames samples of the eight partial blocks into out by partial 1's amplitude-modulation
 // source s and offset D: s = 0 sums them; s = k (1..7) multiplies P1 by (P(k+1) + D) and adds the
 // other six; any other source gives silence.
-void CombinePartials(const std::array<const double*, 8>& partials, int frames, int source, double offset,
+void CombinePartials(const std::array<const double*, kPartialCount>& partials, int frames, int source, double offset,
                      double* out);
 
 // A mix value made safe: non-finite gives 0, then limited to -1..1.

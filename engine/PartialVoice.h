@@ -36,7 +36,7 @@ struct PartialContext {
 class PartialVoice {
 public:
     // The largest block Render accepts: the block buffer's capacity, allocated at SetUp.
-    static constexpr int kMaxBlockFrames = 8192;
+    static constexpr int kMaxBlockFrames = kMaxRenderFrames;
     // Frequencies handed to the oscillator every 16 samples are kept within these (Hz).
     static constexpr double kMinFrequency = 20.0;
     static constexpr double kMaxFrequency = 20000.0;

@@ -1,4 +1,5 @@
 #include "engine/ResonantFilter.h"
+#include "model/EngineDimensions.h"
 
 #include "engine/CutoffOffsetTable.h"
 #include "model/VoiceParam.h"
@@ -6,7 +7,7 @@
 #include <cmath>
 
 namespace {
-constexpr double kRate = 44100.0;
+constexpr double kRate = kEngineRate;
 const double kPi = std::acos(-1.0);
 }  // namespace
 

@@ -4,11 +4,13 @@
 // write index and the flags are atomics.
 #pragma once
 
+#include "model/EngineDimensions.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
 
-constexpr int kCaptureLength = 88200;  // 2 s at 44100 Hz
+constexpr int kCaptureLength = 2 * kEngineRate;  // two seconds
 
 // Told from the audio thread that the capture has grown while notes sound (the wave display
 // repaints). The object must outlive its installation and may only post or invalidate.

@@ -4,6 +4,8 @@
 // readings and has no set of its own.
 #pragma once
 
+#include "model/EngineDimensions.h"
+
 #include <vector>
 
 struct WaveTableLevel {
@@ -31,7 +33,7 @@ public:
     int LevelIndexFor(double increment) const { return int(&LevelFor(increment) - m_levels); }
 };
 
-constexpr double kWaveTableRate = 44100.0;
+constexpr double kWaveTableRate = kEngineRate;
 constexpr double kWaveTableBaseFrequency = 20.0;  // B
 constexpr int kHarmonicBudget = 735;              // trunc(44100 / (B × 3) + 0.5)
 constexpr int kWaveTableSize = 4096;              // 4 × the smallest power of two ≥ the budget

@@ -38,7 +38,7 @@ void ControlPoint::AcceptSharedValues(int newSizeX, int newSizeY, int newOfsX, i
 
 int SecondsToSamples(double seconds) {
     if (std::isnan(seconds)) return 0;
-    const double samples = std::trunc(seconds * kSampleRate);
+    const double samples = std::trunc(seconds * kEngineRate);
     if (samples >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (samples <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(samples);

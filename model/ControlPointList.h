@@ -6,6 +6,8 @@
 // deep copy taken at note-on.
 #pragma once
 
+#include "model/EngineDimensions.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,7 +51,6 @@ enum CurveID : int {
     CURVE_VCA = 4,
 };
 
-constexpr int kSampleRate = 44100;
 constexpr int kMarkerSize = 7;
 
 class ControlPoint {

@@ -15,6 +15,10 @@ struct UserMessage {
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     void* owner = nullptr;  // owner window handle, or none
+    // With no owner, a plain box leaves the main window usable, so a file operation could be
+    // started again from inside its own message. A task-modal box disables the thread's
+    // windows until it is answered.
+    bool taskModal = false;
 };
 
 class UserMessageSink {
@@ -34,6 +38,9 @@ public:
 MessageResult ShowUserMessage(const std::wstring& text, const std::wstring& caption,
                               MessageIcon icon = MessageIcon::None,
                               MessageButtons buttons = MessageButtons::Ok, void* owner = nullptr);
+
+// Shows a message with every field as given (the form for task-modal messages).
+MessageResult ShowUserMessage(const UserMessage& message);
 
 // printf-style debug trace; silent unless a sink is installed.
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

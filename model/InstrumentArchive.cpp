@@ -96,7 +96,6 @@ public:
 struct ArchiveSession {
     struct Created {
         void* address;
-        size_t size;
         const std::type_info* type;
         void (*destroy)(void*);
     };
@@ -107,21 +106,12 @@ struct ArchiveSession {
 
     template <class T>
     void NoteCreated(T& object) {
-        created.push_back({&object, sizeof(T), &typeid(T), [](void* p) { delete static_cast<T*>(p); }});
+        created.push_back({&object, &typeid(T), [](void* p) { delete static_cast<T*>(p); }});
     }
     template <class T>
     bool WasCreatedAs(const T* object) const {
         for (const Created& c : created)
             if (c.address == object && *c.type == typeid(T)) return true;
-        return false;
-    }
-    // A pointer into the storage of an object the archive created: a reference to a member.
-    bool PointsIntoCreated(const void* p) const {
-        const auto* byte = static_cast<const char*>(p);
-        for (const Created& c : created) {
-            const auto* begin = static_cast<const char*>(c.address);
-            if (byte >= begin && byte < begin + c.size) return true;
-        }
         return false;
     }
 };
@@ -271,7 +261,7 @@ void Collection(Archive& ar, Container& items, size_t maximumCount, Item&& item)
     }
 }
 
-constexpr size_t kMaximumVoices = 16;
+constexpr size_t kMaximumVoices = kSlotCount;
 constexpr size_t kMaximumPoints = 1 << 16;
 constexpr size_t kMaximumMetallic = 1024;
 
@@ -279,6 +269,35 @@ constexpr size_t kMaximumMetallic = 1024;
 
 namespace boost {
 namespace serialization {
+
+// Boost constructs every object it reads through a pointer here, whatever class the file names
+// for it, and never frees one when reading fails later (at the element's end, or because the
+// object is of another kind than the pointer). Each is recorded the moment it exists, so the
+// session can free all of them.
+template <class T>
+void ConstructRecorded(T* t) {
+    ::new (static_cast<void*>(t)) T();
+    Session().NoteCreated(*t);
+}
+
+template <class Archive> void load_construct_data(Archive&, ParameterDrum* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, VoiceList* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, VoiceParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, PartialParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, MetallicParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, EnvParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, ControlPointList* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, ControlPointVector* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, ControlPointPtr* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, ControlPoint* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, PixelPoint* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, WaveShapingParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, BiquadParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, VCFParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, VCAParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, ::NoiseGeneratorParam* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, MetallicVector* t, const unsigned int) { ConstructRecorded(t); }
+template <class Archive> void load_construct_data(Archive&, MetallicPtr* t, const unsigned int) { ConstructRecorded(t); }
 
 template <class Archive>
 void serialize(Archive& ar, PixelPoint& point, const unsigned int version) {
@@ -289,7 +308,6 @@ void serialize(Archive& ar, PixelPoint& point, const unsigned int version) {
 
 template <class Archive>
 void serialize(Archive& ar, ControlPoint& point, const unsigned int version) {
-    if (IsLoading<Archive>()) Session().NoteCreated(point);
     CheckVersion<ControlPoint>(version);
     int sizeX = ControlPoint::sizeX, sizeY = ControlPoint::sizeY, ofsX = ControlPoint::ofsX, ofsY = ControlPoint::ofsY;
     Field(ar, "sizeX", sizeX);
@@ -442,7 +460,6 @@ void serialize(Archive& ar, PartialParam& partial, const unsigned int version) {
 
 template <class Archive>
 void serialize(Archive& ar, VoiceParam& voice, const unsigned int version) {
-    if (IsLoading<Archive>()) Session().NoteCreated(voice);
     CheckVersion<VoiceParam>(version);
     TextField(ar, "m_name", voice.m_name);
     DebugTrace("%s\n", NarrowForTrace(voice.m_name).c_str());
@@ -465,7 +482,6 @@ void serialize(Archive& ar, VoiceParam& voice, const unsigned int version) {
 
 template <class Archive>
 void serialize(Archive& ar, VoiceList& voices, const unsigned int version) {
-    if (IsLoading<Archive>()) Session().NoteCreated(voices);
     CheckVersion<VoiceList>(version);
     Collection(ar, voices, kMaximumVoices, [&ar](::VoiceParam*& voice) {
         Field(ar, "item", voice);
@@ -478,7 +494,7 @@ template <class Archive>
 void serialize(Archive& ar, MetallicPtr& pointer, const unsigned int version) {
     CheckVersion<MetallicPtr>(version);
     SharedPointer(ar, pointer, [](const ArchiveSession& session, const MetallicParam* raw) {
-        return !session.PointsIntoCreated(raw);
+        return session.WasCreatedAs(raw);
     });
 }
 
@@ -490,7 +506,6 @@ void serialize(Archive& ar, MetallicVector& metallic, const unsigned int version
 
 template <class Archive>
 void serialize(Archive& ar, ::NoiseGeneratorParam& noise, const unsigned int version) {
-    if (IsLoading<Archive>()) Session().NoteCreated(noise);
     CheckVersion<::NoiseGeneratorParam>(version);
     Field(ar, "Metallic", noise.Metallic);
 }

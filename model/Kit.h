@@ -6,6 +6,7 @@
 // copies a voice (CopyVoice). The audio thread never takes the kit lock and never reads the kit.
 #pragma once
 
+#include "model/EngineDimensions.h"
 #include "model/VoiceParam.h"
 
 #include <array>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-constexpr int kSlotCount = 16;
 
 // Two-letter codes of the slots, in slot order ("BD" … "MA").
 extern const std::array<const wchar_t*, kSlotCount> InstrumentCode;

@@ -19,38 +19,13 @@ namespace {
 
 const wchar_t* const kCaption = L"Message Box";
 
-void ShowFileError(const std::wstring& text) { ShowUserMessage(text, kCaption, MessageIcon::Error); }
-
-// A file written beside its target ("<target>.tmp") that takes the target's place only when
-// Commit succeeds; otherwise it is removed and the old file stays as it was.
-class PendingFile {
-public:
-    PendingFile(const std::wstring& target, std::ios::openmode mode)
-        : m_target(target), m_temporary(target + L".tmp"), m_stream(PathFromWide(m_temporary), mode) {}
-    ~PendingFile() {
-        if (!m_committed) {
-            if (m_stream.is_open()) m_stream.close();
-            RemoveFileQuietly(m_temporary);
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    bool IsOpen() const { return m_stream.is_open(); }
-    std::ofstream& Stream() { return m_stream; }
-    bool Commit() {
-        m_stream.close();
-        if (m_stream.fail() || !ReplaceFileWith(m_temporary, m_target)) return false;
-        m_committed = true;
-        return true;
-    }
-
-private:
-    std::wstring m_target;
-    std::wstring m_temporary;
-    std::ofstream m_stream;
-    bool m_committed = false;
-};
+// Every message of a file operation is task-modal: while it is up, no window of the program can
+// start another load or save inside this one.
+void ShowFileError(const std::wstring& text) {
+    UserMessage message{text, kCaption, MessageIcon::Error, MessageButtons::Ok, nullptr};
+    message.taskModal = true;
+    ShowUserMessage(message);
+}
 
 bool HasParameterFileExtension(const std::wstring& path) {
     const size_t dot = path.rfind(L'.');
@@ -59,13 +34,6 @@ bool HasParameterFileExtension(const std::wstring& path) {
     for (wchar_t& c : extension)
         if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
     return extension == L".PRM";
-}
-
-// The folder part of a path including its last separator ("\" or "/"); empty for a bare name,
-// which then stays relative to the current folder like the kit file itself.
-std::wstring FolderOf(const std::wstring& path) {
-    const size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
 }
 
 // Splits the kit file into lines and decodes them: code page 932 as the program writes it, or
@@ -116,9 +84,7 @@ std::wstring InstrumentFileStem(const std::wstring& name, int slot) {
 }
 
 std::wstring KitWindowTitle(const std::wstring& path) {
-    size_t separator = path.rfind(L'\\');
-    if (separator == std::wstring::npos) separator = path.rfind(L'/');
-    return L"ZovUraravE : " + (separator == std::wstring::npos ? path : path.substr(separator + 1));
+    return L"ZovUraravE : " + FileNameOf(path);
 }
 
 KitFiles::KitFiles(Kit& kit, KitView& view, InstrumentControls& controls)
@@ -195,7 +161,7 @@ bool KitFiles::saveInstrumentFile(int slot, const std::wstring& path) {
     drum.type = InstrumentCode[static_cast<size_t>(slot)];
     drum.ManualOffsetNote = false;
     drum.VoiceParam = &voices;
-    PendingFile file(path, std::ios::out | std::ios::trunc);
+    PendingFile file(PathFromWide(path), std::ios::out | std::ios::trunc);
     if (!file.IsOpen() || !WriteParameterArchive(file.Stream(), drum) || !file.Commit()) {
         ShowFileError(L"File Write Error!!");
         return false;
@@ -263,7 +229,7 @@ bool KitFiles::loadKitFile(const std::wstring& path) {
 
 bool KitFiles::saveKitFile(const KitSaveRequest& request) {
     if (request.path.empty()) {
-        ShowUserMessage(L"Error : No filename!!", kCaption, MessageIcon::Error);
+        ShowFileError(L"Error : No filename!!");
         return false;
     }
     // Every name is checked before anything is written: two slots must not share one file, and
@@ -294,7 +260,7 @@ bool KitFiles::saveKitFile(const KitSaveRequest& request) {
     std::string bytes;
     EncodeCodePage932(text, bytes);
     // Text mode: each line ends with the platform's line end.
-    PendingFile kitFile(request.path, std::ios::out | std::ios::trunc);
+    PendingFile kitFile(PathFromWide(request.path), std::ios::out | std::ios::trunc);
     if (!kitFile.IsOpen()) {
         ShowFileError(L"File Open Error!!");
         return false;

@@ -6,13 +6,12 @@
 // a note-on copies a voice under the same lock. Copies are deep: no control point is shared.
 #pragma once
 
+#include "model/EngineDimensions.h"
 #include "model/ControlPointList.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-constexpr int kPartialCount = 8;
 
 enum OscillatorType : std::int32_t {
     OSC_OFF = 0,

@@ -17,6 +17,9 @@ TEST(DiagnosticsWin32, MessageStylesMatchTheRequestedButtonsAndIcon) {
         UserMessage m{L"text", L"Sorry", c.icon, c.buttons, nullptr};
         EXPECT_EQ(MessageBoxSink::StyleFor(m), c.style);
     }
+    UserMessage fileMessage{L"File Read Error!!", L"Message Box", MessageIcon::Error, MessageButtons::Ok, nullptr};
+    fileMessage.taskModal = true;
+    EXPECT_EQ(MessageBoxSink::StyleFor(fileMessage), static_cast<unsigned int>(MB_OK | MB_ICONERROR | MB_TASKMODAL));
 }
 
 TEST(DiagnosticsWin32, TraceSinkAcceptsNonAsciiText) {

@@ -122,6 +122,32 @@ TEST_F(WaveFileTest, AFileThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(folder / "taken.wav.tmp"));
 }
 
+TEST_F(WaveFileTest, RenderedSamplesAreWrittenAsGivenInTheSameLayout) {
+    const auto field32 = [](const std::vector<unsigned char>& b, std::size_t at) {
+        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    const fs::path file = folder / "slot1.wav";
+    { std::ofstream(file, std::ios::binary) << std::string(1000, 'x'); }
+    const std::vector<std::int16_t> frames = {1000, -1000, 32767, -32768};  // two stereo frames, not normalised
+    ASSERT_EQ(WritePcm16Wave(file, 2, kEngineRate, frames), kWaveOk);
+    const std::vector<unsigned char> bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), 46u + 8u);
+    EXPECT_EQ(field32(bytes, 4), 38u + 8u);
+    EXPECT_EQ(field32(bytes, 16), 18u);  // the format chunk of Save Wave's files
+    EXPECT_EQ(bytes[22], 2);
+    EXPECT_EQ(field32(bytes, 24), 44100u);
+    EXPECT_EQ(field32(bytes, 28), 44100u * 4);
+    EXPECT_EQ(bytes[32], 4);
+    EXPECT_EQ(bytes[34], 16);
+    EXPECT_EQ(field32(bytes, 42), 8u);
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(Sample16(bytes, i), frames[i]);
+    EXPECT_FALSE(fs::exists(folder / "slot1.wav.tmp"));
+
+    fs::create_directories(folder / "taken.wav");
+    EXPECT_EQ(WritePcm16Wave(folder / "taken.wav", 2, kEngineRate, frames), kWaveCannotCreate);
+    EXPECT_FALSE(fs::exists(folder / "taken.wav.tmp"));
+}
+
 TEST_F(WaveFileTest, SavingTheCaptureReportsTheOutcome) {
     RecordingMessages messages;
     ScopedMessages scope(messages);
@@ -147,6 +173,10 @@ TEST_F(WaveFileTest, SavingTheCaptureReportsTheOutcome) {
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text, L"Wave File Save Error!!");
     EXPECT_EQ(messages.shown[1].icon, MessageIcon::Error);
+    for (const UserMessage& m : messages.shown) {
+        EXPECT_TRUE(m.taskModal) << "the main window must not start another file operation meanwhile";
+        EXPECT_EQ(m.owner, nullptr);
+    }
 }
 
 }  // namespace

@@ -29,4 +29,6 @@ TEST(Diagnostics, MessagesAndTracesReachTheInstalledRecorders) {
 TEST(Diagnostics, NarrowsWideTextToUtf8) {
     EXPECT_EQ(NarrowForTrace(L"ZovUraravE"), "ZovUraravE");
     EXPECT_EQ(NarrowForTrace(L"\u30d0\u30b9"), "\xe3\x83\x90\xe3\x82\xb9");
+    // Beyond U+FFFF: one wide character natively, a surrogate pair where wchar_t has 16 bits.
+    EXPECT_EQ(NarrowForTrace(L"Kick \U0001F941"), "Kick \xf0\x9f\xa5\x81");
 }

@@ -5,7 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Reports (and counts as a failure) every block no longer reachable, where LeakSanitizer runs.
+bool NothingLeakedSoFar() {
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+    return __lsan_do_recoverable_leak_check() == 0;
+#else
+    return true;
+#endif
+}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
@@ -194,6 +207,25 @@ TEST_F(InstrumentFiles, FailedSaveKeepsTheOldFileAndSaysSo) {
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text, L"File Write Error!!");
     EXPECT_EQ(folder.Read("kick.prm"), "old contents");
+}
+
+TEST_F(InstrumentFiles, RefusedOlderFilesFreeWhatTheyRead) {
+    const std::string older = ReadFileBytes(std::string(VANDRA_SOURCE_DIR) + "/model/tests/data/version0.prm");
+    const std::string metallicEnd = "<m_bVandraSet>0</m_bVandraSet></px>";
+    const std::string noise = "<NoiseGeneratorParam class_id=\"14\" tracking_level=\"1\" version=\"1\" object_id=\"_34\">";
+    const std::string cases[] = {
+        // A block read through a pointer, then an element where its end should be.
+        Replaced(older, metallicEnd, "<m_bVandraSet>0</m_bVandraSet><m_spare>1</m_spare></px>"),
+        // A damaged field inside that block.
+        Replaced(older, "object_id=\"_35\"><m_bThru>1<", "object_id=\"_35\"><m_bThru>x<"),
+        // A pointer whose class is one of another kind (a partial where the generator belongs).
+        Replaced(older, noise, "<NoiseGeneratorParam class_id_reference=\"3\">"),
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        ExpectRefused(cases[i]);
+    }
+    EXPECT_TRUE(NothingLeakedSoFar());
 }
 
 }  // namespace

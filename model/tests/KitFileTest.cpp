@@ -221,4 +221,36 @@ TEST_F(KitFileOperations, SaveRefusesNamesThatCannotBeKept) {
     }
 }
 
+TEST_F(KitFileOperations, EveryMessageOfTheFileOperationsIsTaskModal) {
+    // One of each kind of message the load and save operations show.
+    Load("");
+    Load("x,v1.prm\n0,v1.prm\n17,v1.prm\n2,missing.prm\n");
+    folder.Write("broken.prm", "not an archive");
+    folder.Write("v1.txt", "");
+    std::filesystem::create_directory(folder.Path("kick.prm.tmp"));  // the new file cannot be made
+    KitSaveRequest unnamed, duplicates;
+    duplicates.path = folder.Wide("twice.allprm");
+    duplicates.checked[0] = duplicates.checked[1] = true;
+    duplicates.names[0] = duplicates.names[1] = L"Same";
+    {
+        ScopedMessages scope(messages);
+        files.loadKitFile(folder.Wide("none.allprm"));
+        files.loadParameterFile(0, folder.Wide("broken.prm"));
+        files.loadParameterFile(0, folder.Wide("v1.txt"));
+        files.saveInstrumentFile(0, folder.Wide("kick.prm"));
+        files.saveKitFile(unnamed);
+        files.saveKitFile(duplicates);
+    }
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{
+                           L"Read Error : No Inst.", L"Read Error : Line 1", L"Read Error : Inst.No. Under1",
+                           L"Read Error : Inst.No. Over16", L"File Not Existance: " + folder.Wide("missing.prm"),
+                           L"File Open Error!!", L"File Read Error!!", L"File Name Error!!", L"File Write Error!!",
+                           L"Error : No filename!!", L"Error : Same file name Inst. 1 / Inst. 2"}));
+    for (const UserMessage& m : messages.shown) {
+        SCOPED_TRACE(NarrowForTrace(m.text));
+        EXPECT_TRUE(m.taskModal);
+        EXPECT_EQ(m.owner, nullptr);
+    }
+}
+
 }  // namespace

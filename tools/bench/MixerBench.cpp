@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kBlock = 128;
-constexpr double kBudgetSeconds = kBlock / 44100.0;  // 2.9 ms
+constexpr double kBudgetSeconds = kBlock / double(kEngineRate);  // 2.9 ms
 
 // A kit whose slot 0 is the default instrument and slot 1 the worst case: eight never-ending
 // worst-case partials, partial 1 amplitude-modulated by partial 2.

@@ -3,6 +3,7 @@
 // as samples elsewhere.
 #include "engine/Engine.h"
 #include "engine/KitInstrumentControls.h"
+#include "engine/WaveFile.h"
 #include "model/DefaultKit.h"
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
@@ -14,13 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 
 struct Options {
@@ -90,7 +89,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (name == "--velocity") {
             ok = integer(0, 127, options.velocity);
         } else if (name == "--block") {
-            ok = integer(1, 8192, options.blockFrames);
+            ok = integer(1, kMaxRenderFrames, options.blockFrames);
         } else if (name == "--length") {
             ok = ParseNumber(value, 0.001, 60.0, options.seconds);
         } else {
@@ -105,32 +104,6 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     return true;
 }
 
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-bool WriteWave(const std::wstring& path, const std::vector<std::int16_t>& samples) {
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t));
-    std::string header = "RIFF";
-    PutLittleEndian(header, 36 + dataBytes, 4);
-    header += "WAVEfmt ";
-    PutLittleEndian(header, 16, 4);
-    PutLittleEndian(header, 1, 2);  // PCM
-    PutLittleEndian(header, kChannels, 2);
-    PutLittleEndian(header, kSampleRate, 4);
-    PutLittleEndian(header, kSampleRate * kChannels * 2, 4);
-    PutLittleEndian(header, kChannels * 2, 2);
-    PutLittleEndian(header, 16, 2);
-    header += "data";
-    PutLittleEndian(header, dataBytes, 4);
-    std::string data;
-    data.reserve(dataBytes);
-    for (std::int16_t sample : samples) PutLittleEndian(data, static_cast<std::uint16_t>(sample), 2);
-    std::ofstream out(PathFromWide(path), std::ios::binary | std::ios::trunc);
-    out << header << data;
-    out.close();
-    return !out.fail();
-}
 
 // Messages of the file operations go to the error stream instead of a message box.
 class ConsoleMessages : public UserMessageSink {
@@ -152,7 +125,7 @@ std::vector<std::int16_t> Render(KitMixer& mixer, const Options& options, int sl
         mixer.DestroyFinishedNotes();
     }
     mixer.NoteOn(slot, options.velocity);
-    const auto total = static_cast<long>(std::lround(options.seconds * kSampleRate));
+    const auto total = static_cast<long>(std::lround(options.seconds * kEngineRate));
     std::vector<std::int16_t> samples;
     samples.reserve(static_cast<size_t>(total) * kChannels);
     for (long done = 0; done < total;) {
@@ -217,7 +190,7 @@ int main(int argc, char** argv) {
         if (wholeKit)
             std::printf("[%d/%d] %s -> %s\n", slot + 1, kSlotCount, NarrowForTrace(kit.Voice(slot)->m_name).c_str(),
                         NarrowForTrace(path).c_str());
-        if (!WriteWave(path, Render(mixer, options, slot))) {
+        if (WritePcm16Wave(PathFromWide(path), kChannels, kEngineRate, Render(mixer, options, slot)) != kWaveOk) {
             std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(path).c_str());
             return 1;
         }
