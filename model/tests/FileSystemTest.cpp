@@ -1,6 +1,6 @@
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
-#include "model/tests/FileTestSupport.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
