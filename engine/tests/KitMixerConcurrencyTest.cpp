@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 #include "engine/NoteInstance.h"
 #include "model/DefaultKit.h"
+#include "testsupport/Envelopes.h"
 
 #include <gtest/gtest.h>
 
@@ -88,17 +89,8 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
 TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
     Kit kit;
     initDefaultKit(kit);
-    auto point = [](int sample, double y, int sustain, int relSample) {
-        auto p = std::make_shared<ControlPoint>();
-        p->m_sample = sample;
-        p->m_y = y;
-        p->Sustain = sustain;
-        p->m_relSample = relSample;
-        return p;
-    };
     VoiceParam& voice = *kit.Voice(0);
-    voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
-        point(0, 1.0, 0, 0), point(441, 0.8, 1, 0), point(441 + 44100, 0.00001, 0, 44100)};
+    voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
     // Eight sounding partials make the block long enough to be caught while it renders.
     for (int k = 1; k < kPartialCount; ++k) copyPartial(*voice.Partial(k), voice.m_partialParam1);
     constexpr int kBlock = PartialVoice::kMaxBlockFrames;

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 #include "model/DefaultKit.h"
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/Envelopes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,6 @@ int Peak(const Block& block, int channel, std::size_t from = 0, std::size_t to =
     for (std::size_t f = from; f < std::min(to, block.size() / 2); ++f)
         peak = std::max(peak, std::abs(static_cast<int>(block[2 * f + channel])));
     return peak;
-}
-
-ControlPointPtr Point(int sample, double y, int sustain, int relSample) {
-    auto point = std::make_shared<ControlPoint>();
-    point->m_sample = sample;
-    point->m_y = y;
-    point->Sustain = sustain;
-    point->m_relSample = relSample;
-    return point;
 }
 
 class KitMixerTest : public ::testing::Test {
@@ -136,9 +128,7 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
     for (const auto& c : cases) {
         ResetKit();
         if (c.sustain) {
-            // Holds at 0.8 from sample 441; the release falls over one second.
-            Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
-                Point(0, 1.0, 0, 0), Point(441, 0.8, 1, 0), Point(441 + 44100, 0.00001, 0, 44100)};
+            Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
         }
         std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);
@@ -154,8 +144,7 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
 // The note stops holding the moment its release is asked for, so a second note-off that comes
 // before the audio thread has rendered anything cuts it instead of asking for the release again.
 TEST_F(KitMixerTest, ASecondNoteOffBeforeTheNextBlockCutsTheReleasingNote) {
-    Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = {
-        Point(0, 1.0, 0, 0), Point(441, 0.8, 1, 0), Point(441 + 44100, 0.00001, 0, 44100)};
+    Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
     std::unique_ptr<Engine> holder;
     KitMixer& target = NewMixer(holder);
     target.NoteOn(0, 127);

@@ -1,7 +1,7 @@
 #include "engine/CutoffOffsetTable.h"
 #include "engine/ResonantFilter.h"
-
 #include "model/VoiceParam.h"
+#include "testsupport/Envelopes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,7 @@ namespace {
 const double kPi = std::acos(-1.0);
 
 void AddPoint(VCFParam& param, int sample, double y, int sustain = 0, int relSample = 0) {
-    auto point = std::make_shared<ControlPoint>();
-    point->m_sample = sample;
-    point->m_y = y;
-    point->Sustain = sustain;
-    point->m_relSample = relSample;
-    param.m_VCFFcEnv.m_controlPoints.list.push_back(point);
+    param.m_VCFFcEnv.m_controlPoints.list.push_back(MakePoint(sample, y, sustain, relSample));
 }
 
 VCFParam FlatParam(double envelope, double depth, double offset, double resonance) {
