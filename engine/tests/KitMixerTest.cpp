@@ -123,8 +123,11 @@ TEST_F(KitMixerTest, NoteOffTakesTheOldestNoteAndOfEqualAgesTheLaterOne) {
     }
 }
 
+// A note stops holding the moment its release is asked for, so a second note-off that comes
+// before the audio thread has rendered anything cuts it instead of asking for the release again.
 TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
-    const struct { bool sustain; bool soundsAfter; int notesAfter; } cases[] = {{true, true, 1}, {false, false, 0}};
+    const struct { bool sustain; int noteOffs; bool soundsAfter; int notesAfter; } cases[] = {
+        {true, 1, true, 1}, {false, 1, false, 0}, {true, 2, false, 0}};
     for (const auto& c : cases) {
         ResetKit();
         if (c.sustain) {
@@ -134,26 +137,11 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
         KitMixer& target = NewMixer(holder);
         target.NoteOn(0, 127);
         Render(target, 2048);
-        target.NoteOff(0);
+        for (int k = 0; k < c.noteOffs; ++k) target.NoteOff(0);
         const Block after = Render(target, 4410);
-        EXPECT_EQ(Peak(after, 0, 4410 - 128) > 100, c.soundsAfter) << "sustain " << c.sustain;
-        EXPECT_EQ(target.ActiveNoteCount(), c.notesAfter) << "sustain " << c.sustain;
+        EXPECT_EQ(Peak(after, 0, 4410 - 128) > 100, c.soundsAfter) << "sustain " << c.sustain << ", " << c.noteOffs;
+        EXPECT_EQ(target.ActiveNoteCount(), c.notesAfter) << "sustain " << c.sustain << ", " << c.noteOffs;
     }
-}
-
-// The note stops holding the moment its release is asked for, so a second note-off that comes
-// before the audio thread has rendered anything cuts it instead of asking for the release again.
-TEST_F(KitMixerTest, ASecondNoteOffBeforeTheNextBlockCutsTheReleasingNote) {
-    Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
-    std::unique_ptr<Engine> holder;
-    KitMixer& target = NewMixer(holder);
-    target.NoteOn(0, 127);
-    Render(target, 2048);
-    target.NoteOff(0);
-    target.NoteOff(0);
-    const Block after = Render(target, 4410);
-    EXPECT_EQ(Peak(after, 0, 4410 - 128), 0);
-    EXPECT_EQ(target.ActiveNoteCount(), 0);
 }
 
 // Adding a note under the engine lock must not allocate, however many notes sound: the audio
