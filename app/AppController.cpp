@@ -74,6 +74,8 @@ bool AppController::LoadKit(const std::wstring& path) { return m_kits.LoadKitFil
 void AppController::EnableMixer() { m_engine.Mixer().Enable(); }
 void AppController::SaveWave(void* owner) { m_waves.SaveWave(owner); }
 
+void AppController::StopAllNotes() { m_engine.Mixer().StopAllNotes(); }
+
 double AppController::Level(int slot) const { return ValidSlot(slot) ? m_engine.Mixer().InstrumentLevel(slot) : 0.0; }
 double AppController::Pan(int slot) const { return ValidSlot(slot) ? m_engine.Mixer().InstrumentPan(slot) : 0.5; }
 double AppController::Master() const { return m_engine.Mixer().MasterLevel(); }

@@ -14,6 +14,12 @@ class Kit;
 // the running program over the audio system, the kit files and the file dialogs, and recorded by
 // tests. The engine itself is real everywhere: tests build their own.
 
+// The two values of the System Settings dialog.
+struct SystemSettingsValues {
+    bool noteOffEnabled = false;  // note-off messages end notes
+    bool waveMonitor = false;     // the sound of the last note is captured for the wave display
+};
+
 // The settings file and the audio output.
 class OutputControl {
 public:
@@ -23,6 +29,9 @@ public:
     // The "Note Off Enable" setting, kept in the settings file.
     virtual bool NoteOffEnabled() const = 0;
     virtual void SetNoteOffEnabled(bool enabled) = 0;
+    virtual SystemSettingsValues SystemSettings() const = 0;
+    // Stores both values (at once in effect) and writes the settings file.
+    virtual void StoreSystemSettings(const SystemSettingsValues& values) = 0;
 };
 
 // Kit files the main window loads.
@@ -78,6 +87,12 @@ public:
     // The right-click menu: "Disable Note Off" and "Enable Note Off (truncate)".
     bool NoteOffEnabled() const { return m_output.NoteOffEnabled(); }
     void SetNoteOffEnabled(bool enabled) { m_output.SetNoteOffEnabled(enabled); }
+
+    // "System...": the dialog starts from these; OK stores what it ended with.
+    SystemSettingsValues SystemSettings() const { return m_output.SystemSettings(); }
+    void ApplySystemSettings(const SystemSettingsValues& values) { m_output.StoreSystemSettings(values); }
+    // "All Notes Off": every sounding note ends, a note that holds its sustain too.
+    void StopAllNotes();
 
     double Level(int slot) const;
     double Pan(int slot) const;

@@ -1,6 +1,7 @@
 #include "app/MainWindowWin32.h"
 
 #include "app/AppController.h"
+#include "app/SystemSettingsDialogWin32.h"
 #include "resources/resource.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/GdiPlusBitmapWin32.h"
@@ -381,6 +382,14 @@ void MainWindow::OnCommand(int id) {
     case IDM_DISABLE_NOTE_OFF:
     case IDM_ENABLE_NOTE_OFF:
         m_controller.SetNoteOffEnabled(id == IDM_ENABLE_NOTE_OFF);
+        break;
+    case IDM_SYSTEM:
+        if (SystemSettingsValues values = m_controller.SystemSettings();
+            RunSystemSettingsDialog(m_instance, m_window, values))
+            m_controller.ApplySystemSettings(values);
+        break;
+    case IDM_ALL_NOTES_OFF:
+        m_controller.StopAllNotes();
         break;
     default:
         break;

@@ -16,6 +16,19 @@ void ProgramOutputControl::SetNoteOffEnabled(bool enabled) {
     m_audio.WriteSettings();
 }
 
+SystemSettingsValues ProgramOutputControl::SystemSettings() const {
+    SystemSettingsValues values;
+    values.noteOffEnabled = NoteOffEnabled();
+    values.waveMonitor = m_audio.m_settings.m_waveMonitor != 0;
+    return values;
+}
+
+void ProgramOutputControl::StoreSystemSettings(const SystemSettingsValues& values) {
+    m_audio.m_settings.m_midi.m_noteOffEnable = values.noteOffEnabled ? 1 : 0;
+    m_audio.m_settings.m_waveMonitor = values.waveMonitor ? 1 : 0;
+    m_audio.WriteSettings();
+}
+
 bool ProgramKitLoader::LoadStartupKit(const std::wstring& programFolder) {
     return m_files.loadStartupKit(programFolder);
 }

@@ -15,6 +15,8 @@ public:
     void StartOutput(void* owner) override;
     bool NoteOffEnabled() const override;
     void SetNoteOffEnabled(bool enabled) override;
+    SystemSettingsValues SystemSettings() const override;
+    void StoreSystemSettings(const SystemSettingsValues& values) override;
 
 private:
     AudioSystem& m_audio;

@@ -52,6 +52,8 @@ set_tests_properties(portable_tests PROPERTIES TIMEOUT 900)
 if(WIN32 AND win32_tests)
   add_executable(vandra_win32_tests ${win32_tests})
   target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 vandra_testsupport GTest::gtest_main)
+  # Dialog tests read the program's own templates from Vandra.exe beside them.
+  add_dependencies(vandra_win32_tests Vandra)
   target_compile_definitions(vandra_win32_tests PRIVATE
     VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
   add_test(NAME win32_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_win32_tests>)

@@ -13,6 +13,7 @@
 #define IDD_ABOUTBOX 103
 #define IDD_MAIN 157
 #define IDD_DEFAULT_NOTES 163
+#define IDD_SYSTEM_SETTINGS 152
 
 // PNG resources
 #define IDB_KNOB_LEVEL 159
@@ -37,6 +38,7 @@
 #define IDM_SEQUENCER 32816
 #define IDM_DISABLE_NOTE_OFF 32817
 #define IDM_ENABLE_NOTE_OFF 32818
+#define IDM_ALL_NOTES_OFF 32819
 
 // Pads (column order: BD SD LT MT HT RS CP CB CY OH CH LC MC HC CL MA)
 #define IDC_PAD_BD 142
@@ -149,3 +151,7 @@
 #define IDC_MASTER_KNOB 1249
 #define IDC_LOGO 1362
 #define IDC_DEFAULT_NOTES_TEXT 1400
+
+// System Settings dialog
+#define IDC_ENABLE_NOTE_OFF 1364
+#define IDC_WAVE_MONITOR 1205

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "model/Kit.h"
+#include "testsupport/Envelopes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ struct Recorder : OutputControl, KitLoader, CaptureSaver {
     }
     bool NoteOffEnabled() const override { return noteOff; }
     void SetNoteOffEnabled(bool enabled) override { noteOff = enabled; }
+    SystemSettingsValues SystemSettings() const override { return {noteOff, false}; }
+    void StoreSystemSettings(const SystemSettingsValues& values) override { noteOff = values.noteOffEnabled; }
     bool LoadStartupKit(const std::wstring& folder) override {
         calls.push_back("LoadStartupKit");
         loadedKits.push_back(folder);
@@ -125,6 +128,27 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
     reference.Mixer().Render(expected.data(), 128);
     EXPECT_EQ(played, expected);
     EXPECT_NE(played, std::vector<std::int16_t>(256, 0));
+}
+
+// A note whose amplitude envelope holds its sustain never ends by itself; "All Notes Off" ends it
+// (and every other note) without waiting for a note-off.
+TEST_F(AppControllerTest, AllNotesOffEndsANoteThatHoldsItsSustain) {
+    controller.PrepareAtCreation(nullptr);
+    controller.LoadDefaultKit();
+    kit.Voice(4)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    mixer.RefreshInstrument(*kit.Voice(4), 4);
+    controller.PlayInstrument(4);
+    controller.PlayInstrument(0);
+    std::vector<std::int16_t> block(2 * 4096);
+    for (int pass = 0; pass < 30; ++pass) mixer.Render(block.data(), 4096);  // 2.8 s: slot 1's note is over
+    mixer.DestroyFinishedNotes();
+    ASSERT_EQ(mixer.ActiveNoteCount(), 1);
+    ASSERT_NE(block, std::vector<std::int16_t>(block.size(), 0));
+    controller.StopAllNotes();
+    for (int pass = 0; pass < 2; ++pass) mixer.Render(block.data(), 4096);
+    mixer.DestroyFinishedNotes();
+    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+    EXPECT_EQ(block, std::vector<std::int16_t>(block.size(), 0));
 }
 
 TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {
