@@ -12,6 +12,7 @@
 #include "model/Kit.h"
 #include "resources/resource.h"
 #include "testsupport/CapturedAudio.h"
+#include "testsupport/Envelopes.h"
 #include "testsupport/TemporaryFolder.h"
 #include "tools/knobgen/PngWriter.h"
 
@@ -318,15 +319,21 @@ int main(int argc, char** argv) {
                     "programs copied to " + program.Root().string());
         Kit kit;
         initDefaultKit(kit);
+        // Slot 15 holds its sustain until something ends it.
+        kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
         ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
                         WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&
-                        program.Write("default.allprm", "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n"),
-                    "default.allprm with two instruments written");
+                        WriteInstrument(InProgramFolder("Held.prm"), kit, 14, L"Held") &&
+                        program.Write("default.allprm",
+                                      "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n15,Held.prm,51,127,64\r\n"),
+                    "default.allprm with three instruments written");
         const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
         CreateDirectoryW(settingsFolder.c_str(), nullptr);
+        // Wine has no MIDI devices: the named ports stay closed, without a word.
         ok &= Check(WriteText(settingsFolder + L"\\Vandra.ini",
-                              "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"),
-                    "settings file names the Wine sound device");
+                              "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"
+                              "[MIDI]\r\nIn=Drum Pads In\r\nOut=Drum Pads Out\r\n"),
+                    "settings file names the Wine sound device and MIDI ports that do not exist");
         audio = AudioFile();
         ok &= Check(!audio.empty(), "captured sound file: " + Narrow(audio));
         return ok;
@@ -420,6 +427,73 @@ int main(int argc, char** argv) {
         if (!Check(!other.sound.Empty(), "slot 3 plays: " + other.Describe())) return true;
         CheckLevels(steps, "left", other.left, other.attackLeft, kCentred);
         CheckLevels(steps, "right", other.right, other.attackRight, kCentred);
+        return true;
+    });
+
+    steps.Run("All Notes Off ends a note that holds its sustain", [&] {
+        const PadSound held = PlayPad(main, audio, IDC_PAD_CL);
+        Check(!held.sound.Empty(), "slot 15 plays: " + held.Describe());
+        const auto lastQuarterSecond = [&] {
+            const std::uint64_t size = CapturedAudio::FileBytes(audio);
+            const std::uint64_t span = CapturedAudio::kSampleRate / 4 * CapturedAudio::kFrameBytes;
+            return CapturedAudio::Read(audio, size > span ? size - span : 0);
+        };
+        Sleep(1500);
+        const CapturedAudio holding = lastQuarterSecond();
+        Check(holding.Levels(0).peak > 0.01, "three seconds on it still sounds (peak " +
+                                                std::to_string(holding.Levels(0).peak) + ")");
+        PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+        Sleep(1000);
+        const CapturedAudio after = lastQuarterSecond();
+        Check(after.Frames() > 0 && after.Levels(0).peak < kSilence && after.Levels(1).peak < kSilence,
+              "silence after All Notes Off (peak " + std::to_string(after.Levels(0).peak) + ")");
+        return true;
+    });
+
+    steps.Run("System Settings stores its boxes on OK only and writes the settings file", [&] {
+        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+        const auto openDialog = [&] {
+            PostMessageW(main, WM_COMMAND, IDM_SYSTEM, 0);
+            HWND dialog = nullptr;
+            WaitFor([&] {
+                auto found = TopWindows(process.dwProcessId, L"#32770", L"System Settings");
+                dialog = found.empty() ? nullptr : found.front();
+                return dialog && IsWindowVisible(dialog);
+            }, 10000);
+            return dialog;
+        };
+        const auto closedAfter = [&](HWND dialog, int button) {
+            SendMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
+            return WaitFor([&] { return !IsWindow(dialog); }, 5000);
+        };
+        HWND dialog = openDialog();
+        if (!Check(dialog != nullptr, "\"System...\" opens System Settings")) return false;
+        Check(ItemText(dialog, IDC_ENABLE_NOTE_OFF) == L"Enable Note Off " && ItemText(dialog, IDC_WAVE_MONITOR) ==
+                  L"Wave Monitor" && ItemText(dialog, IDOK) == L"OK" && ItemText(dialog, IDCANCEL) == L"キャンセル",
+              "the two boxes, OK and キャンセル");
+        Check(IsDlgButtonChecked(dialog, IDC_ENABLE_NOTE_OFF) == BST_UNCHECKED &&
+                  IsDlgButtonChecked(dialog, IDC_WAVE_MONITOR) == BST_UNCHECKED,
+              "both boxes start from the settings file (unchecked)");
+        const std::string shot = screenshot.substr(0, screenshot.rfind(".png")) + "-system-settings.png";
+        Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
+        SendMessageW(GetDlgItem(dialog, IDC_WAVE_MONITOR), BM_CLICK, 0, 0);
+        SendMessageW(GetDlgItem(dialog, IDC_ENABLE_NOTE_OFF), BM_CLICK, 0, 0);
+        if (!Check(closedAfter(dialog, IDOK), "OK closes it")) return false;
+        // The file is written once the dialog has gone.
+        WaitFor([&] { return GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1; }, 5000);
+        Check(GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1 &&
+                  GetPrivateProfileIntW(L"MIDI", L"Note Off Enable", -1, ini.c_str()) == 1,
+              "OK wrote Wave Monitor 1 and Note Off Enable 1");
+        wchar_t port[64] = {};
+        GetPrivateProfileStringW(L"MIDI", L"In", L"", port, 64, ini.c_str());
+        Check(std::wstring(port) == L"Drum Pads In", "the MIDI port names stay as they were");
+
+        dialog = openDialog();
+        if (!Check(dialog != nullptr, "it opens again")) return false;
+        Check(IsDlgButtonChecked(dialog, IDC_WAVE_MONITOR) == BST_CHECKED, "Wave Monitor shows the stored value");
+        SendMessageW(GetDlgItem(dialog, IDC_WAVE_MONITOR), BM_CLICK, 0, 0);
+        if (!Check(closedAfter(dialog, IDCANCEL), "キャンセル closes it")) return false;
+        Check(GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1, "Cancel changed nothing");
         return true;
     });
 

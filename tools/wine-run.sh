@@ -17,6 +17,11 @@ if [ ! -f "$HOME/.asoundrc" ]; then
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
+  # Windows draws Japanese dialog texts through the fonts linked to its dialog font; give Wine's
+  # links a Japanese font to find, as an installed Windows has one.
+  for face in "MS UI Gothic" "MS Gothic" "MS PGothic"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "IPAPGothic" /f >/dev/null 2>&1 || true
+  done
   wineserver -w || true
 fi
 cleanup() {
