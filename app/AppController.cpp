@@ -23,6 +23,8 @@ bool AppController::ValidSlot(int slot) { return slot >= 0 && slot < kInstrument
 void AppController::PrepareAtCreation(void* owner) {
     m_output.ReadSettings();
     m_kit.ResetNoteMap();
+    // Input may open before the kit exists: its callback acts only once the program is ready.
+    if (m_midi) m_midi->OpenPortsNamedInSettings();
     m_output.StartOutput(owner);
     // The mixer seeded its noise sources when it was built; from here on note-ons find the kit.
     m_engine.Mixer().AttachKit(&m_kit);
@@ -56,11 +58,17 @@ void AppController::PlayInstrument(int slot) {
 }
 
 void AppController::SetLevelFromKnob(int slot, uintptr_t wParam) {
-    if (ValidSlot(slot)) m_engine.Mixer().SetInstrumentLevel(slot, KnobMessageFraction(wParam));
+    if (!ValidSlot(slot)) return;
+    const double level = KnobMessageFraction(wParam);
+    m_engine.Mixer().SetInstrumentLevel(slot, level);
+    if (m_midi) m_midi->SendLevel(slot, level);
 }
 
 void AppController::SetPanFromKnob(int slot, uintptr_t wParam) {
-    if (ValidSlot(slot)) m_engine.Mixer().SetInstrumentPan(slot, KnobMessageFraction(wParam));
+    if (!ValidSlot(slot)) return;
+    const double pan = KnobMessageFraction(wParam);
+    m_engine.Mixer().SetInstrumentPan(slot, pan);
+    if (m_midi) m_midi->SendPan(slot, pan);
 }
 
 void AppController::SetMasterFromKnob(uintptr_t wParam) { m_engine.Mixer().SetMasterLevel(KnobMessageFraction(wParam)); }
@@ -91,6 +99,12 @@ std::wstring AppController::InstrumentName(int slot) const {
 }
 
 void AppController::BeginShutdown() { m_ready.store(false, std::memory_order_release); }
+
+void AppController::CloseMidiInput() {
+    // A callback that starts after this point drops its message; CloseInput waits for one under way.
+    BeginShutdown();
+    if (m_midi) m_midi->CloseInput();
+}
 
 void AppController::ReleaseKit() {
     std::lock_guard<KitLock> hold(m_kit.m_lock);

@@ -50,6 +50,18 @@ public:
     virtual void SaveWave(void* owner) = 0;
 };
 
+// The MIDI ports: opened by the names in the settings at creation, the input closed at
+// destruction (after readiness has ended, so no callback acts on a kit that is going), and the
+// level and pan knobs' moves reported as control changes.
+class MidiPortControl {
+public:
+    virtual ~MidiPortControl() = default;
+    virtual void OpenPortsNamedInSettings() = 0;
+    virtual void CloseInput() = 0;
+    virtual void SendLevel(int slot, double level) = 0;
+    virtual void SendPan(int slot, double pan) = 0;
+};
+
 class AppController {
 public:
     static constexpr int kPadVelocity = 127;
@@ -59,8 +71,13 @@ public:
                   std::wstring programFolder);
 
     const std::wstring& ProgramFolder() const { return m_programFolder; }
+    // The program's MIDI, before the window is created; none: no MIDI at all.
+    void AttachMidi(MidiPortControl* midi) { m_midi = midi; }
+    // What gates the MIDI input callback: true from the end of the default kit's load until
+    // destruction begins.
+    const std::atomic<bool>& ReadyFlag() const { return m_ready; }
 
-    // Main window creation, in order: settings, note map defaults, audio output, the noise
+    // Main window creation, in order: settings, note map defaults, MIDI ports, audio output, the noise
     // source, sixteen voices with their cutoff rows, the legacy noise parameters, the capture
     // buffer.
     void PrepareAtCreation(void* owner);
@@ -73,7 +90,8 @@ public:
     // A pad release or a command with a pad id: the capture restarts with this note.
     void PlayInstrument(int slot);
 
-    // Knob messages; wParam may come from any process and is clamped to 0..100.
+    // Knob messages; wParam may come from any process and is clamped to 0..100. Level and pan
+    // moves go out on MIDI too.
     void SetLevelFromKnob(int slot, uintptr_t wParam);
     void SetPanFromKnob(int slot, uintptr_t wParam);
     void SetMasterFromKnob(uintptr_t wParam);
@@ -100,8 +118,10 @@ public:
     int Note(int slot) const;
     std::wstring InstrumentName(int slot) const;
 
-    // Destruction of the main window: readiness ends first, the kit's voices go last.
+    // Destruction of the main window: readiness ends first, then MIDI input closes (waiting for a
+    // callback under way), the kit's voices go last.
     void BeginShutdown();
+    void CloseMidiInput();
     void ReleaseKit();
 
 private:
@@ -112,6 +132,7 @@ private:
     OutputControl& m_output;
     KitLoader& m_kits;
     CaptureSaver& m_waves;
+    MidiPortControl* m_midi = nullptr;
     std::wstring m_programFolder;
     bool m_defaultKitLoaded = false;
     std::atomic<bool> m_ready{false};

@@ -213,6 +213,20 @@ void MainWindow::CreateKnobs(const KnobImages& images) {
     SetKnobsFromModel();
 }
 
+void MainWindow::ShowMasterKnob(int value) {
+    if (m_masterKnob) m_masterKnob->ShowValue(value);
+}
+
+void MainWindow::ShowLevelKnob(int slot, int value) {
+    if (slot >= 0 && slot < kInstrumentCount && m_levelKnobs[static_cast<size_t>(slot)])
+        m_levelKnobs[static_cast<size_t>(slot)]->ShowValue(value);
+}
+
+void MainWindow::ShowPanKnob(int slot, int value) {
+    if (slot >= 0 && slot < kInstrumentCount && m_panKnobs[static_cast<size_t>(slot)])
+        m_panKnobs[static_cast<size_t>(slot)]->ShowValue(value);
+}
+
 void MainWindow::SetKnobsFromModel() {
     for (int k = 0; k < kInstrumentCount; ++k) {
         if (m_levelKnobs[k]) m_levelKnobs[k]->SetValue(m_controller.Level(k));
@@ -423,6 +437,7 @@ void MainWindow::OnDestroy() {
     // Whatever reads the kit from other threads stops first; the kit goes last.
     m_controller.BeginShutdown();
     m_launcher.CloseOnExit();
+    m_controller.CloseMidiInput();
     m_controller.ReleaseKit();
     PostQuitMessage(0);
 }

@@ -5,6 +5,7 @@
 
 #include "app/MainWindowLayout.h"
 #include "app/SequencerLauncher.h"
+#include "midi/MidiRouting.h"
 #include "ui/ImageButtonWin32.h"
 
 #include <windows.h>
@@ -23,7 +24,7 @@ struct KnobImages {
     void Release();
 };
 
-class MainWindow {
+class MainWindow : public MidiKnobView {
 public:
     static constexpr const wchar_t* kDefaultClassName = L"ZOVURARAVE";
 
@@ -51,6 +52,11 @@ public:
     void SetKnobsFromModel();
     void SetKitTitle(const std::wstring& title);
     void ShowInstrumentControls(int slot, double level, double pan);
+    // MIDI input thread: knobs moved by controllers, redrawn by invalidation. The knobs exist
+    // before MIDI input acts (the program is ready only once they do) and outlive it.
+    void ShowMasterKnob(int value) override;
+    void ShowLevelKnob(int slot, int value) override;
+    void ShowPanKnob(int slot, int value) override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -75,6 +75,11 @@ void ImageButton::SetValue(double fraction) {
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
+void ImageButton::ShowValue(int value) {
+    m_value.store(ClampKnobValue(value), std::memory_order_relaxed);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
 void ImageButton::Repaint() {
     RECT rect{0, 0, m_width, m_height};
     InvalidateRect(m_window, &rect, FALSE);

@@ -46,6 +46,9 @@ public:
     // Shows a model value 0..1 (truncated percent). GUI thread and MIDI input thread: it only
     // writes the value and asks for a repaint.
     void SetValue(double fraction);
+    // Shows a knob value 0..100 (clamped) as MIDI controllers set it. Any thread: it writes the
+    // value and asks for a repaint, and never reports the value back to the parent.
+    void ShowValue(int value);
     int Value() const { return m_value.load(std::memory_order_relaxed); }
 
     HWND m_parent = nullptr;

@@ -44,6 +44,22 @@ struct Recorder : OutputControl, KitLoader, CaptureSaver {
     void SaveWave(void*) override { calls.push_back("SaveWave"); }
 };
 
+// The MIDI ports as the controller uses them, with the controller's readiness seen at each call.
+struct MidiRecorder : MidiPortControl {
+    std::vector<std::string>& calls;
+    const AppController* controller = nullptr;
+    std::vector<std::pair<int, double>> levels, pans;
+    bool readyAtClose = true;
+    explicit MidiRecorder(std::vector<std::string>& log) : calls(log) {}
+    void OpenPortsNamedInSettings() override { calls.push_back("OpenMidiPorts"); }
+    void CloseInput() override {
+        calls.push_back("CloseMidiInput");
+        readyAtClose = controller->IsReady();
+    }
+    void SendLevel(int slot, double level) override { levels.emplace_back(slot, level); }
+    void SendPan(int slot, double pan) override { pans.emplace_back(slot, pan); }
+};
+
 class AppControllerTest : public ::testing::Test {
 protected:
     AppControllerTest() { recorder.mixer = &engine->Mixer(); }
@@ -149,6 +165,25 @@ TEST_F(AppControllerTest, AllNotesOffEndsANoteThatHoldsItsSustain) {
     mixer.DestroyFinishedNotes();
     EXPECT_EQ(mixer.ActiveNoteCount(), 0);
     EXPECT_EQ(block, std::vector<std::int16_t>(block.size(), 0));
+}
+
+TEST_F(AppControllerTest, MidiPortsOpenAtCreationReportKnobMovesAndCloseAfterReadinessEnds) {
+    MidiRecorder midi(recorder.calls);
+    midi.controller = &controller;
+    controller.AttachMidi(&midi);
+    controller.PrepareAtCreation(nullptr);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ReadSettings", "OpenMidiPorts", "StartOutput"}));
+    controller.LoadDefaultKit();
+    controller.SetLevelFromKnob(3, 50);
+    controller.SetPanFromKnob(15, 1000);
+    controller.SetMasterFromKnob(20);  // the master level is never sent
+    controller.SetLevelFromKnob(16, 50);
+    EXPECT_EQ(midi.levels, (std::vector<std::pair<int, double>>{{3, 0.5}}));
+    EXPECT_EQ(midi.pans, (std::vector<std::pair<int, double>>{{15, 1.0}}));
+    ASSERT_TRUE(controller.IsReady());
+    controller.CloseMidiInput();
+    EXPECT_EQ(recorder.calls.back(), "CloseMidiInput");
+    EXPECT_FALSE(midi.readyAtClose);
 }
 
 TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {

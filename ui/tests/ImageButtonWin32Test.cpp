@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,6 +116,29 @@ TEST_F(KnobWin32, AKnobWithoutItsFilmStripShowsItsValueAsText) {
     ReleaseDC(control, dc);
     EXPECT_EQ(corner, background);
     EXPECT_GT(drawn, 10);  // the digits
+}
+
+// MIDI controllers move knobs from the MIDI system's thread: the value shows (clamped), the knob
+// is repainted, and nothing is reported back to the parent, which would echo it to MIDI out.
+TEST_F(KnobWin32, AValueShownFromAnotherThreadRepaintsWithoutAReport) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    ShowWindow(parent, SW_SHOW);
+    UpdateWindow(control);
+    ASSERT_FALSE(GetUpdateRect(control, nullptr, FALSE));
+    std::thread midi([knob] {
+        knob->ShowValue(250);
+        knob->ShowValue(63);
+    });
+    midi.join();
+    EXPECT_EQ(knob->Value(), 63);
+    EXPECT_TRUE(GetUpdateRect(control, nullptr, FALSE));
+    knob->ShowValue(-4);
+    EXPECT_EQ(knob->Value(), 0);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_TRUE(Values(kKnobMessage).empty());
 }
 
 TEST(GdiPlusBitmapWin32, AMissingPngResourceGivesNoBitmap) {
