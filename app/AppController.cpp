@@ -100,10 +100,10 @@ std::wstring AppController::InstrumentName(int slot) const {
 
 void AppController::BeginShutdown() { m_ready.store(false, std::memory_order_release); }
 
-void AppController::CloseMidiInput() {
+bool AppController::CloseMidiInput() {
     // A callback that starts after this point drops its message; CloseInput waits for one under way.
     BeginShutdown();
-    if (m_midi) m_midi->CloseInput();
+    return !m_midi || m_midi->CloseInput();
 }
 
 void AppController::ReleaseKit() {

@@ -57,7 +57,8 @@ class MidiPortControl {
 public:
     virtual ~MidiPortControl() = default;
     virtual void OpenPortsNamedInSettings() = 0;
-    virtual void CloseInput() = 0;
+    // False when a callback was still running when the bounded wait ran out.
+    virtual bool CloseInput() = 0;
     virtual void SendLevel(int slot, double level) = 0;
     virtual void SendPan(int slot, double pan) = 0;
 };
@@ -121,7 +122,8 @@ public:
     // Destruction of the main window: readiness ends first, then MIDI input closes (waiting for a
     // callback under way), the kit's voices go last.
     void BeginShutdown();
-    void CloseMidiInput();
+    // False when a MIDI callback may still be running: the kit must then stay.
+    bool CloseMidiInput();
     void ReleaseKit();
 
 private:

@@ -4,6 +4,7 @@
 #include "app/DiagnosticsWin32.h"
 #include "app/MainWindowWin32.h"
 #include "app/ProcessControlWin32.h"
+#include "app/ProgramMidiWin32.h"
 #include "app/ProgramServicesWin32.h"
 #include "audio/AudioSystemWin32.h"
 #include "engine/Engine.h"
@@ -77,8 +78,12 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     Application application;
     AppController controller(application.GetKit(), application.GetEngine(), application.Output(), application.Kits(),
                              application.Waves(), ProgramFolder());
+    ProgramMidi midi(application.GetKit(), application.GetEngine(), application.Audio().m_settings.m_midi,
+                     controller.ReadyFlag());
+    controller.AttachMidi(&midi);
     ProcessControlWin32 processes;
     MainWindow window(instance, controller, processes);
+    midi.ShowKnobsIn(&window);
     MainWindowKitView view(window);
     application.ShowKitIn(&view);
 
@@ -97,6 +102,7 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
         images.Release();
     }
     application.ShowKitIn(nullptr);
+    midi.ShowKnobsIn(nullptr);
     return quitCode;
 }
 

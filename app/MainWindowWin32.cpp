@@ -437,7 +437,8 @@ void MainWindow::OnDestroy() {
     // Whatever reads the kit from other threads stops first; the kit goes last.
     m_controller.BeginShutdown();
     m_launcher.CloseOnExit();
-    m_controller.CloseMidiInput();
-    m_controller.ReleaseKit();
+    // A MIDI callback that outlived its bounded wait may still read the voices: they stay then,
+    // as long as the program runs.
+    if (m_controller.CloseMidiInput()) m_controller.ReleaseKit();
     PostQuitMessage(0);
 }

@@ -52,9 +52,10 @@ struct MidiRecorder : MidiPortControl {
     bool readyAtClose = true;
     explicit MidiRecorder(std::vector<std::string>& log) : calls(log) {}
     void OpenPortsNamedInSettings() override { calls.push_back("OpenMidiPorts"); }
-    void CloseInput() override {
+    bool CloseInput() override {
         calls.push_back("CloseMidiInput");
         readyAtClose = controller->IsReady();
+        return true;
     }
     void SendLevel(int slot, double level) override { levels.emplace_back(slot, level); }
     void SendPan(int slot, double pan) override { pans.emplace_back(slot, pan); }
@@ -181,7 +182,7 @@ TEST_F(AppControllerTest, MidiPortsOpenAtCreationReportKnobMovesAndCloseAfterRea
     EXPECT_EQ(midi.levels, (std::vector<std::pair<int, double>>{{3, 0.5}}));
     EXPECT_EQ(midi.pans, (std::vector<std::pair<int, double>>{{15, 1.0}}));
     ASSERT_TRUE(controller.IsReady());
-    controller.CloseMidiInput();
+    EXPECT_TRUE(controller.CloseMidiInput());
     EXPECT_EQ(recorder.calls.back(), "CloseMidiInput");
     EXPECT_FALSE(midi.readyAtClose);
 }
