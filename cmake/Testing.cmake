@@ -33,7 +33,7 @@ else()
 endif()
 
 # Helpers that every layer's tests share: the reader of captured Wine sound, temporary folders,
-# the recorders of user messages and traces, the count of allocations made under a condition (its
+# the recorders of user messages and traces, a fake MIDI system, the count of allocations made under a condition (its
 # replacement of operator new is linked only into programs that use it). Test drivers outside the test programs (the
 # program's integration test) link it too.
 file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
