@@ -11,7 +11,7 @@ std::vector<std::wstring> FakeMidiPortSystem::OutputNames() { return outputs; }
 bool FakeMidiPortSystem::OpenInput(int device, InputCallback callback, void* context) {
     {
         std::lock_guard<std::mutex> hold(m_mutex);
-        const bool fails = failInputOpen || m_inputOpen || device < 0 || device >= static_cast<int>(inputs.size());
+        const bool fails = failInputOpen || device == busyInput || m_inputOpen || device < 0 || device >= static_cast<int>(inputs.size());
         m_calls.push_back("OpenInput " + std::to_string(device) + (fails ? " failed" : ""));
         if (fails) return false;
         m_callback = callback;
@@ -53,7 +53,7 @@ bool FakeMidiPortSystem::InputIsOpen() const {
 
 bool FakeMidiPortSystem::OpenOutput(int device) {
     std::lock_guard<std::mutex> hold(m_mutex);
-    const bool fails = failOutputOpen || m_outputOpen || device < 0 || device >= static_cast<int>(outputs.size());
+    const bool fails = failOutputOpen || device == busyOutput || m_outputOpen || device < 0 || device >= static_cast<int>(outputs.size());
     m_calls.push_back("OpenOutput " + std::to_string(device) + (fails ? " failed" : ""));
     if (!fails) m_outputOpen = true;
     return !fails;

@@ -23,6 +23,8 @@ public:
     bool failInputOpen = false;
     bool failInputStart = false;
     bool failOutputOpen = false;
+    int busyInput = -1;   // a device that fails to open, as one held by another program
+    int busyOutput = -1;
 
     std::vector<std::wstring> InputNames() override;
     std::vector<std::wstring> OutputNames() override;
