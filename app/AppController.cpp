@@ -82,6 +82,13 @@ bool AppController::LoadKit(const std::wstring& path) { return m_kits.LoadKitFil
 void AppController::EnableMixer() { m_engine.Mixer().Enable(); }
 void AppController::SaveWave(void* owner) { m_waves.SaveWave(owner); }
 
+void AppController::ChangeDevice(void* owner) {
+    if (!m_deviceDialog) return;
+    m_output.StopOutput();
+    if (m_deviceDialog->Run(owner)) m_output.WriteSettings();
+    m_output.StartOutput(owner);
+}
+
 void AppController::StopAllNotes() { m_engine.Mixer().StopAllNotes(); }
 
 double AppController::Level(int slot) const { return ValidSlot(slot) ? m_engine.Mixer().InstrumentLevel(slot) : 0.0; }

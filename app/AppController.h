@@ -29,6 +29,8 @@ public:
     // The "Note Off Enable" setting, kept in the settings file.
     virtual bool NoteOffEnabled() const = 0;
     virtual void SetNoteOffEnabled(bool enabled) = 0;
+    virtual void StopOutput() = 0;
+    virtual void WriteSettings() = 0;
     virtual SystemSettingsValues SystemSettings() const = 0;
     // Stores both values (at once in effect) and writes the settings file.
     virtual void StoreSystemSettings(const SystemSettingsValues& values) = 0;
@@ -63,6 +65,13 @@ public:
     virtual void SendPan(int slot, double pan) = 0;
 };
 
+// The Device Settings dialog; true when it ended with OK (and applied what it shows).
+class DeviceDialog {
+public:
+    virtual ~DeviceDialog() = default;
+    virtual bool Run(void* owner) = 0;
+};
+
 class AppController {
 public:
     static constexpr int kPadVelocity = 127;
@@ -74,6 +83,7 @@ public:
     const std::wstring& ProgramFolder() const { return m_programFolder; }
     // The program's MIDI, before the window is created; none: no MIDI at all.
     void AttachMidi(MidiPortControl* midi) { m_midi = midi; }
+    void AttachDeviceDialog(DeviceDialog* dialog) { m_deviceDialog = dialog; }
     // What gates the MIDI input callback: true from the end of the default kit's load until
     // destruction begins.
     const std::atomic<bool>& ReadyFlag() const { return m_ready; }
@@ -110,6 +120,9 @@ public:
     // "System...": the dialog starts from these; OK stores what it ended with.
     SystemSettingsValues SystemSettings() const { return m_output.SystemSettings(); }
     void ApplySystemSettings(const SystemSettingsValues& values) { m_output.StoreSystemSettings(values); }
+    // "Device ...": output stops, the dialog runs, OK writes the settings file, and output starts
+    // again in either case.
+    void ChangeDevice(void* owner);
     // "All Notes Off": every sounding note ends, a note that holds its sustain too.
     void StopAllNotes();
 
@@ -135,6 +148,7 @@ private:
     KitLoader& m_kits;
     CaptureSaver& m_waves;
     MidiPortControl* m_midi = nullptr;
+    DeviceDialog* m_deviceDialog = nullptr;
     std::wstring m_programFolder;
     bool m_defaultKitLoaded = false;
     std::atomic<bool> m_ready{false};

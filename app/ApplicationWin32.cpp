@@ -1,6 +1,7 @@
 #include "app/ApplicationWin32.h"
 
 #include "app/AppController.h"
+#include "app/DeviceSettingsDialogWin32.h"
 #include "app/DiagnosticsWin32.h"
 #include "app/MainWindowWin32.h"
 #include "app/ProcessControlWin32.h"
@@ -81,6 +82,8 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     ProgramMidi midi(application.GetKit(), application.GetEngine(), application.Audio().m_settings.m_midi,
                      controller.ReadyFlag());
     controller.AttachMidi(&midi);
+    ProgramDeviceDialog devices(instance, application.Audio(), midi.Ports());
+    controller.AttachDeviceDialog(&devices);
     ProcessControlWin32 processes;
     MainWindow window(instance, controller, processes);
     midi.ShowKnobsIn(&window);

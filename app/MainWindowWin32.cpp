@@ -402,6 +402,9 @@ void MainWindow::OnCommand(int id) {
             RunSystemSettingsDialog(m_instance, m_window, values))
             m_controller.ApplySystemSettings(values);
         break;
+    case IDM_DEVICE:
+        m_controller.ChangeDevice(m_window);
+        break;
     case IDM_ALL_NOTES_OFF:
         m_controller.StopAllNotes();
         break;

@@ -9,6 +9,8 @@
 
 void ProgramOutputControl::ReadSettings() { m_audio.ReadSettings(); }
 void ProgramOutputControl::StartOutput(void* owner) { m_audio.StartOutput(owner); }
+void ProgramOutputControl::StopOutput() { m_audio.StopOutput(); }
+void ProgramOutputControl::WriteSettings() { m_audio.WriteSettings(); }
 bool ProgramOutputControl::NoteOffEnabled() const { return m_audio.m_settings.m_midi.m_noteOffEnable != 0; }
 
 void ProgramOutputControl::SetNoteOffEnabled(bool enabled) {

@@ -15,6 +15,8 @@ public:
     void StartOutput(void* owner) override;
     bool NoteOffEnabled() const override;
     void SetNoteOffEnabled(bool enabled) override;
+    void StopOutput() override;
+    void WriteSettings() override;
     SystemSettingsValues SystemSettings() const override;
     void StoreSystemSettings(const SystemSettingsValues& values) override;
 

@@ -24,6 +24,11 @@ public:
     // thread may still be registered with it.
     bool StopOutput();
     int ReadSettings() { return m_file.Read(m_settings); }
+    // GUI thread. The device names of one output path (none for a path not built in).
+    std::vector<std::wstring> ListDevices(OutputMode mode) {
+        OutputBackend* path = m_output.BackendFor(static_cast<int>(mode));
+        return path ? path->ListDevices() : std::vector<std::wstring>();
+    }
     int WriteSettings() { return m_file.Write(m_settings); }
 
     Settings m_settings;

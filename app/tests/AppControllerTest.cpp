@@ -29,6 +29,8 @@ struct Recorder : OutputControl, KitLoader, CaptureSaver {
     }
     bool NoteOffEnabled() const override { return noteOff; }
     void SetNoteOffEnabled(bool enabled) override { noteOff = enabled; }
+    void StopOutput() override { calls.push_back("StopOutput"); }
+    void WriteSettings() override { calls.push_back("WriteSettings"); }
     SystemSettingsValues SystemSettings() const override { return {noteOff, false}; }
     void StoreSystemSettings(const SystemSettingsValues& values) override { noteOff = values.noteOffEnabled; }
     bool LoadStartupKit(const std::wstring& folder) override {
@@ -185,6 +187,26 @@ TEST_F(AppControllerTest, MidiPortsOpenAtCreationReportKnobMovesAndCloseAfterRea
     EXPECT_TRUE(controller.CloseMidiInput());
     EXPECT_EQ(recorder.calls.back(), "CloseMidiInput");
     EXPECT_FALSE(midi.readyAtClose);
+}
+
+TEST_F(AppControllerTest, DeviceDialogRunsBetweenStopAndStartAndOnlyOkWritesTheSettings) {
+    struct Dialog : DeviceDialog {
+        std::vector<std::string>& calls;
+        bool ok = true;
+        explicit Dialog(std::vector<std::string>& log) : calls(log) {}
+        bool Run(void*) override {
+            calls.push_back("Dialog");
+            return ok;
+        }
+    } dialog(recorder.calls);
+    controller.ChangeDevice(nullptr);  // no dialog attached: nothing stops
+    EXPECT_TRUE(recorder.calls.empty());
+    controller.AttachDeviceDialog(&dialog);
+    controller.ChangeDevice(nullptr);
+    dialog.ok = false;
+    controller.ChangeDevice(nullptr);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"StopOutput", "Dialog", "WriteSettings", "StartOutput",
+                                                        "StopOutput", "Dialog", "StartOutput"}));
 }
 
 TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {
