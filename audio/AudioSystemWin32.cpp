@@ -10,6 +10,17 @@ AudioSystem::~AudioSystem() {
     StopOutput();
 }
 
+int AudioSystem::ReadSettings() {
+    const bool firstStart = !m_file.Exists();
+    const int read = m_file.Read(m_settings);
+    OutputSettings& audio = m_settings.m_audio;
+    if (firstStart && audio.m_output.empty() && OutputModeFromSetting(audio.m_mode) == OutputMode::DirectSound) {
+        const std::vector<std::wstring> devices = m_directSound.ListDevices();
+        if (!devices.empty()) audio.m_output = devices.front();
+    }
+    return read;
+}
+
 int AudioSystem::StartOutput(void* owner) {
     m_scheduling.Load();
     return m_output.StartOutput(owner);

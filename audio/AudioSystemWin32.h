@@ -23,7 +23,9 @@ public:
     // GUI thread. The scheduler is unloaded only once every audio thread has ended: a late
     // thread may still be registered with it.
     bool StopOutput();
-    int ReadSettings() { return m_file.Read(m_settings); }
+    // GUI thread. On the first start (no settings file yet) DirectSound's first device is chosen
+    // in memory, so that the program sounds at once; the file gets it at the next OK.
+    int ReadSettings();
     // GUI thread. The device names of one output path (none for a path not built in).
     std::vector<std::wstring> ListDevices(OutputMode mode) {
         OutputBackend* path = m_output.BackendFor(static_cast<int>(mode));

@@ -62,6 +62,10 @@ bool SettingsFile::MakeFolder() const {
     return GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+bool SettingsFile::Exists() const {
+    return !m_path.empty() && GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 int SettingsFile::Read(Settings& settings) const {
     if (m_path.empty()) return 0;
     MakeFolder();  // when it cannot be made, the file is missing and the defaults apply

@@ -22,6 +22,8 @@ public:
     // 1 after writing, 0 when the folder is unavailable or the write failed.
     int Write(const Settings& settings) const;
 
+    // True when the file is there (false too when the folder is unavailable).
+    bool Exists() const;
     const std::wstring& Folder() const { return m_folder; }
     const std::wstring& Path() const { return m_path; }
 

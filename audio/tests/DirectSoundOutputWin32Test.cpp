@@ -5,6 +5,7 @@
 
 #include "testsupport/CapturedAudio.h"
 #include "testsupport/Recorders.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -226,6 +227,32 @@ TEST(AudioSystemScheduling, LoadedForOutputAndKeptWhileALateThreadLives) {
     CloseHandle(gate);
     EXPECT_TRUE(messages.shown.empty());
     DestroyWindow(owner);
+}
+
+// A first start has no settings file and so no device name: DirectSound's first device plays
+// instead of an error. Once a file exists, what it says stands, an empty name too.
+TEST(AudioSystemFirstStart, ChoosesTheFirstDirectSoundDeviceOnlyWithoutASettingsFile) {
+    TemporaryFolder folder("vandra-first-start");
+    SineSource sine;
+    AudioSystem audio(RenderSource{&SineSource::Render, &sine}, SettingsFile(folder.Root().wstring(), L"Vandra.exe"));
+    const std::vector<std::wstring> devices = audio.m_directSound.ListDevices();
+    ASSERT_FALSE(devices.empty());
+    ASSERT_FALSE(audio.m_file.Exists());
+    EXPECT_EQ(audio.ReadSettings(), 1);
+    EXPECT_EQ(audio.m_settings.m_audio.m_output, devices.front());
+    HWND owner = MakeOwnerWindow();
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    EXPECT_EQ(audio.StartOutput(owner), 1);
+    EXPECT_TRUE(audio.StopOutput());
+    EXPECT_TRUE(messages.shown.empty());
+    DestroyWindow(owner);
+
+    audio.m_settings.m_audio.m_output.clear();
+    ASSERT_EQ(audio.WriteSettings(), 1);
+    AudioSystem again(RenderSource{&SineSource::Render, &sine}, SettingsFile(folder.Root().wstring(), L"Vandra.exe"));
+    EXPECT_EQ(again.ReadSettings(), 1);
+    EXPECT_EQ(again.m_settings.m_audio.m_output, L"");
 }
 
 TEST(AudioSystemNote, StartsOutputPlaysANoteOfTheDefaultInstrumentAndStops) {
