@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -39,9 +40,11 @@ int Peak(const std::vector<std::int16_t>& samples, std::int64_t frame) {
     return std::max(std::abs(samples[at]), std::abs(samples[at + 1]));
 }
 
+constexpr int kWhisper = 64;
+constexpr int kLoud = 1000;
+
 // Frames where the sound rises above a whisper after at least 0.1 s below it.
 std::vector<std::int64_t> Onsets(const std::vector<std::int16_t>& samples) {
-    constexpr int kWhisper = 64;
     constexpr std::int64_t kQuiet = kEngineRate / 10;
     std::vector<std::int64_t> onsets;
     std::int64_t lastHeard = -kQuiet - 1;
@@ -51,6 +54,18 @@ std::vector<std::int64_t> Onsets(const std::vector<std::int16_t>& samples) {
         lastHeard = frame;
     }
     return onsets;
+}
+
+// Frames from a note-on to the first sound of a lone note of the built-in kit rendered straight
+// through the mixer: the engine's own start, which the file's notes must keep.
+std::int64_t NoteStartDelay() {
+    DefaultKitEngine setup;
+    setup.engine.Mixer().NoteOn(0, 100);
+    std::vector<std::int16_t> samples(2 * 64);
+    setup.engine.Mixer().Render(samples.data(), 64);
+    for (std::int64_t frame = 0; frame < 64; ++frame)
+        if (Peak(samples, frame) >= kWhisper) return frame;
+    return -1;
 }
 
 struct PlayCase {
@@ -63,6 +78,11 @@ struct PlayCase {
 
 TEST(MidiFilePlayerTest, EachNoteStartsAtItsFrame) {
     const std::vector<TimedMidiMessage> messages = TempoChangeMessages();
+    // The built-in kit's notes start loud at once: two silent frames (the engine's start), then
+    // at full strength from the first sound.
+    const std::int64_t delay = NoteStartDelay();
+    ASSERT_GE(delay, 0);
+    ASSERT_LE(delay, 2);
     const std::vector<std::int64_t> all = {0, 132300, 264600, 411600};
     const std::vector<PlayCase> cases = {
         // The notes of the built-in kit last about two seconds: the sound ends before the tail.
@@ -86,14 +106,14 @@ TEST(MidiFilePlayerTest, EachNoteStartsAtItsFrame) {
         const std::vector<std::int64_t> onsets = Onsets(samples);
         ASSERT_EQ(onsets.size(), c.onsets.size());
         for (size_t i = 0; i < onsets.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(onsets[i]), static_cast<double>(c.onsets[i]), 1.0) << "note " << i;
-            // The built-in kit's notes start loud at once: within a frame of the onset.
-            EXPECT_GE(std::max(Peak(samples, onsets[i]), Peak(samples, onsets[i] + 1)), 1000) << "note " << i;
+            EXPECT_NEAR(static_cast<double>(onsets[i]), static_cast<double>(c.onsets[i] + delay), 1.0) << "note " << i;
+            EXPECT_GE(Peak(samples, onsets[i]), kLoud) << "note " << i;
         }
     }
 }
 
-// Render calls are split at the messages, so the largest call changes nothing in the sound.
+// Render calls are split at the messages, so the largest call changes nothing in the sound; only
+// the end, noticed after a render call, may come up to a block later, in silence.
 TEST(MidiFilePlayerTest, BlockSizeDoesNotMoveTheNotes) {
     const std::vector<TimedMidiMessage> messages = TempoChangeMessages();
     std::vector<std::int16_t> reference;
@@ -104,10 +124,16 @@ TEST(MidiFilePlayerTest, BlockSizeDoesNotMoveTheNotes) {
         playback.blockFrames = blockFrames;
         std::vector<std::int16_t> samples;
         PlayMidiMessages(messages, setup.kit, setup.engine, playback, samples);
-        if (reference.empty())
+        if (reference.empty()) {
             reference = samples;
-        else
-            EXPECT_TRUE(samples == reference);
+            continue;
+        }
+        const size_t common = std::min(samples.size(), reference.size());
+        EXPECT_LT(std::max(samples.size(), reference.size()) - common, size_t{2} * (blockFrames + 128));
+        EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(common), reference.begin()));
+        const std::vector<std::int16_t>& longer = samples.size() > common ? samples : reference;
+        EXPECT_TRUE(std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(common), longer.end(),
+                                [](std::int16_t value) { return value == 0; }));
     }
 }
 

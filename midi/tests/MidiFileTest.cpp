@@ -122,7 +122,7 @@ TEST(MidiFileTest, RefusesDamagedFilesNamingTheByte) {
          "track 2 sets a tempo of 0 at byte 34", 34},
         {"division 0", File(Header(0, 1, 0), {Track(EndOfTrack())}), "division 0 (no ticks per quarter note) at byte 12", 12},
         {"SMPTE division 0", File(Header(0, 1, 0xE700), {Track(EndOfTrack())}), "division 0 (no ticks per SMPTE frame) at byte 12", 12},
-        {"SMPTE -27", File(Header(0, 1, 0xE504), {Track(EndOfTrack())}), "unknown SMPTE frame rate 27 at byte 12", 12},
+        {"SMPTE -27", File(Header(0, 1, 0xE504), {Track(EndOfTrack())}), "unknown SMPTE frame rate -27 at byte 12", 12},
         {"status byte as data", File(Header(0, 1, 96), {Track({0x00, 0x99, 0x24, 0x90, 0x40})}),
          "track 1 has byte 0x90 where a data byte belongs at byte 25", 25},
         {"no status", File(Header(0, 1, 96), {Track({0x00, 0xFF, 0x01, 0x00, 0x00, 0x24, 0x64})}),

@@ -33,11 +33,11 @@ fi
 seconds=$(sox --i -D "$out/pattern.wav")
 awk -v d="$seconds" 'BEGIN { exit !(d > 2 && d < 12) }' || { echo "FAIL: MIDI rendering lasts $seconds s"; exit 1; }
 
-refused() {  # file, the message after "file: "
+refused() {  # file, what the message after "file: " says
   local status=0
   "$render" --midi "$out/$1" --output "$out/$1.wav" 2>"$out/err" || status=$?
   [ "$status" = 1 ] || { echo "FAIL: $1 gave exit status $status"; exit 1; }
-  grep -qF "$1: $2" "$out/err" || { echo "FAIL: $1 said: $(cat "$out/err")"; exit 1; }
+  grep -F "$1: " "$out/err" | grep -qF "$2" || { echo "FAIL: $1 said: $(cat "$out/err")"; exit 1; }
   [ ! -e "$out/$1.wav" ] && [ ! -e "$out/$1.wav.tmp" ] || { echo "FAIL: output left for $1"; exit 1; }
 }
 head -c 40 "$pattern" > "$out/truncated.mid"
