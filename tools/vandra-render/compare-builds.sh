@@ -4,8 +4,8 @@
 # the engine must sound the same whatever compiler and C runtime built it.
 # usage: compare-builds.sh NATIVE-vandra-render WINDOWS-vandra-render.exe
 set -euo pipefail
-native=$1
-windows=$2
+native=$(realpath "$1")
+windows=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
