@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Renders slot 1 of the built-in kit and checks the file as another program would read it:
 # 44100 Hz, 16-bit, two channels, and sound in it, written beside an old file and then put in
-# its place. Then a missing kit and a target that cannot be replaced must fail loudly.
+# its place. Then a missing kit and a target that cannot be replaced must fail loudly. Then the
+# MIDI-file mode: a pattern renders; damaged, format 2 and over-long files are refused with their
+# message, exit status 1 and no output file; options that do not go together exit with 2.
 set -euo pipefail
 render=$1
+pattern=$(cd "$(dirname "$0")" && pwd)/tests/pattern.mid
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf 'old file' > "$out/slot1.wav"
@@ -23,4 +26,43 @@ if "$render" --slot 1 --output "$out/taken.wav" 2>"$out/err"; then
   echo "FAIL: a folder was accepted as the WAV file"; exit 1
 fi
 [ -d "$out/taken.wav" ] && [ ! -e "$out/taken.wav.tmp" ] || { echo "FAIL: target or temporary file changed"; exit 1; }
-echo "vandra-render: slot 1 rendered, RMS $rms; missing kit refused"
+
+"$render" --midi "$pattern" --output "$out/pattern.wav"
+[ "$(sox --i -r "$out/pattern.wav")" = 44100 ] && [ "$(sox --i -c "$out/pattern.wav")" = 2 ] &&
+  [ "$(sox --i -b "$out/pattern.wav")" = 16 ] || { echo "FAIL: format of the MIDI rendering"; exit 1; }
+seconds=$(sox --i -D "$out/pattern.wav")
+awk -v d="$seconds" 'BEGIN { exit !(d > 2 && d < 12) }' || { echo "FAIL: MIDI rendering lasts $seconds s"; exit 1; }
+
+refused() {  # file, what the message after "file: " says
+  local status=0
+  "$render" --midi "$out/$1" --output "$out/$1.wav" 2>"$out/err" || status=$?
+  [ "$status" = 1 ] || { echo "FAIL: $1 gave exit status $status"; exit 1; }
+  grep -F "$1: " "$out/err" | grep -qF "$2" || { echo "FAIL: $1 said: $(cat "$out/err")"; exit 1; }
+  [ ! -e "$out/$1.wav" ] && [ ! -e "$out/$1.wav.tmp" ] || { echo "FAIL: output left for $1"; exit 1; }
+}
+head -c 40 "$pattern" > "$out/truncated.mid"
+refused truncated.mid "chunk 'MTrk' of length 61 runs past the end of the file at byte 14"
+printf 'RIFF\0\0\0\4WAVE' > "$out/garbage.mid"
+refused garbage.mid "not a MIDI file at byte 0"
+printf 'MThd\0\0\0\6\0\2\0\1\0\140MTrk\0\0\0\4\0\377\57\0' > "$out/format2.mid"
+refused format2.mid "format 2 (independent patterns) cannot be played at byte 8"
+# One tick a quarter at the slowest tempo (16.8 s a quarter): a note after 112 quarters, 31 minutes.
+printf 'MThd\0\0\0\6\0\0\0\1\0\1MTrk\0\0\0\17\0\377\121\3\377\377\377\160\231\43\144\0\377\57\0' > "$out/long.mid"
+refused long.mid "more than the 30 minutes allowed"
+
+usage() {
+  local status=0
+  "$render" "$@" 2>/dev/null || status=$?
+  [ "$status" = 2 ] || { echo "FAIL: $* gave exit status $status"; exit 1; }
+}
+usage --midi "$pattern" --output "$out/u.wav" --slot 1
+usage --midi "$pattern" --output "$out/u.wav" --note 35
+usage --midi "$pattern" --output "$out/u.wav" --velocity 100
+usage --midi "$pattern" --output "$out/u.wav" --length 1
+usage --midi "$pattern"
+usage --midi "$pattern" --output "$out/u.wav" --channel 17
+usage --slot 1 --output "$out/u.wav" --channel 1
+usage --slot 1 --output "$out/u.wav" --note-off
+usage --slot 1 --output "$out/u.wav" --tail 1
+[ ! -e "$out/u.wav" ] || { echo "FAIL: a usage error wrote a file"; exit 1; }
+echo "vandra-render: slot 1 rendered, RMS $rms; missing kit refused; MIDI file of $seconds s rendered, damaged files refused"
