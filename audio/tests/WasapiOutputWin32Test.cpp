@@ -438,11 +438,20 @@ TEST_F(WasapiFakeDeviceTest, ExclusiveModeRealignsItsBufferRefillsItWholeAndEnds
 }
 
 TEST_F(WasapiFakeDeviceTest, ADeviceThatStopsSendingEventsEndsTheThreadWhichStopsTheClient) {
+    // Stopped while it waits for an event that does not come: the stop is seen at once.
     ASSERT_EQ(output.StartOutput(owner), 1);
-    Sleep(kWasapiStallMs + 500);  // no buffer event comes
+    Sleep(200);
+    DWORD before = GetTickCount();
+    EXPECT_TRUE(output.StopOutput());
+    EXPECT_LT(GetTickCount() - before, 100u);
+    device.calls.clear();
+
+    // Left alone, it gives up after the stall time and stops the client itself.
+    ASSERT_EQ(output.StartOutput(owner), 1);
+    Sleep(kWasapiStallMs + 500);
     EXPECT_EQ(device.Calls(), (std::vector<std::string>{"Start", "Stop"}));
     EXPECT_EQ(device.liveObjects, 1);  // the client waits for the GUI thread
-    const DWORD before = GetTickCount();
+    before = GetTickCount();
     EXPECT_TRUE(output.StopOutput());
     EXPECT_LT(GetTickCount() - before, 100u);
     ExpectNothingHeld();
