@@ -11,6 +11,7 @@
 
 #include "testsupport/CapturedAudio.h"
 #include "testsupport/Recorders.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -218,10 +219,11 @@ TEST_F(WasapiWineTest, TheSinePlaysAtItsLevelAndPitch) {
     EXPECT_NEAR(FundamentalHz(tone, 44100), 441.0, 0.5);
 }
 
-// Plays slot 1 of the built-in kit through `audio`'s current path and returns the capture.
-void PlaySlotOne(AudioSystem& audio, KitMixer& mixer, HWND owner, const std::string& captured) {
+// Plays slot 1 of the built-in kit through `audio`'s current path, which must be `path`.
+void PlaySlotOne(AudioSystem& audio, const OutputBackend& path, KitMixer& mixer, HWND owner, const std::string& captured) {
     DeleteFileA(captured.c_str());
     ASSERT_EQ(audio.StartOutput(owner), 1);
+    EXPECT_TRUE(path.IsRunning());
     mixer.NoteOn(0, 127);
     Sleep(700);
     EXPECT_TRUE(audio.StopOutput());
@@ -258,16 +260,20 @@ TEST(WasapiKit, SlotOnePlaysAtTheEnginesLevelAndPitchAsThroughDirectSound) {
     KitMixer& mixer = engine.Mixer();
     mixer.AttachKit(&kit);
     mixer.Enable();
-    AudioSystem audio(RenderSource{&RenderKitMixer, &mixer}, SettingsFile(L"", L""));
+    // A settings file that selects WASAPI, as the program reads it at start-up.
+    TemporaryFolder folder;
+    const SettingsFile file(folder.Root().wstring(), L"Vandra.exe");
+    CreateDirectoryW(file.Folder().c_str(), nullptr);
+    std::ofstream(file.Path().c_str(), std::ios::binary) << "[Audio]\r\nMode=2\r\nOutput=Out: default\r\n";
+    AudioSystem audio(RenderSource{&RenderKitMixer, &mixer}, file);
+    ASSERT_EQ(audio.ReadSettings(), 1);
     HWND owner = MakeOwnerWindow();
 
-    audio.m_settings.m_audio.m_mode = 2;
-    audio.m_settings.m_audio.m_output = kWineEndpoint;
-    PlaySlotOne(audio, mixer, owner, captured);
+    PlaySlotOne(audio, audio.m_wasapi, mixer, owner, captured);
     const std::vector<double> wasapi = FromOnset(ReadSixteenBitLeft(captured), 0.01, 8192);
 
     audio.m_settings.m_audio.m_mode = 0;
-    PlaySlotOne(audio, mixer, owner, captured);
+    PlaySlotOne(audio, audio.m_directSound, mixer, owner, captured);
     const CapturedAudio directSoundCapture = CapturedAudio::Read(captured);
     const FrameSpan sound = directSoundCapture.FindSound(0.01, 0);
     std::vector<double> directSound;
