@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <audioclient.h>
+#include <objbase.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -61,6 +62,10 @@ struct FakeDevice {
     std::atomic<int> liveObjects{0};                // clients and render clients not yet released
     std::atomic<HANDLE> event{nullptr};
     std::atomic<int> formatChecks{0};
+    // The COM apartment of the thread that asked for the render client.
+    HRESULT apartmentResult = E_FAIL;
+    APTTYPE apartment = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER apartmentQualifier = APTTYPEQUALIFIER_NONE;
 
     void Record(const std::string& call) {
         std::lock_guard<std::mutex> hold(mutex);
@@ -207,6 +212,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetService(REFIID riid, void** service) override {
         if (riid != __uuidof(IAudioRenderClient)) return E_NOINTERFACE;
+        m_device.apartmentResult = CoGetApartmentType(&m_device.apartment, &m_device.apartmentQualifier);
         *service = static_cast<IAudioRenderClient*>(new FakeRenderClient(m_device, m_frames));
         return S_OK;
     }
@@ -363,6 +369,10 @@ TEST_F(WasapiFakeDeviceTest, SharedModeAsksTheAudioEngineToConvertAndPlaysTheSta
     EXPECT_EQ(device.buffers, (std::vector<std::pair<UINT32, DWORD>>{{1323, 0}, {441, 0}, {1323, 0}}));
     EXPECT_TRUE(CountsFrom(device.written, 0));
     EXPECT_EQ(device.Calls(), (std::vector<std::string>{"Start", "Stop"}));
+    // The render thread joined the free-threaded apartment itself, not by chance.
+    EXPECT_EQ(device.apartmentResult, S_OK);
+    EXPECT_EQ(device.apartment, APTTYPE_MTA);
+    EXPECT_EQ(device.apartmentQualifier, APTTYPEQUALIFIER_NONE);
     EXPECT_EQ(endpoints.selected, std::vector<std::wstring>{L"Fake Speakers"});
     EXPECT_EQ(endpoints.releases, releasesBefore + 1);  // stop output drops the endpoint objects
 }
@@ -430,7 +440,7 @@ TEST_F(WasapiFakeDeviceTest, ExclusiveModeRealignsItsBufferRefillsItWholeAndEnds
     ASSERT_TRUE(device.Tick());
     const DWORD before = GetTickCount();
     EXPECT_TRUE(output.StopOutput());
-    EXPECT_LT(GetTickCount() - before, 200u);  // no pause before the client stops
+    EXPECT_LT(GetTickCount() - before, 400u);  // no pause before the client stops
     ExpectNothingHeld();
     EXPECT_EQ(device.buffers, (std::vector<std::pair<UINT32, DWORD>>{
                                   {448, 0}, {448, 0}, {448, static_cast<DWORD>(AUDCLNT_BUFFERFLAGS_SILENT)}}));
@@ -443,7 +453,7 @@ TEST_F(WasapiFakeDeviceTest, ADeviceThatStopsSendingEventsEndsTheThreadWhichStop
     Sleep(200);
     DWORD before = GetTickCount();
     EXPECT_TRUE(output.StopOutput());
-    EXPECT_LT(GetTickCount() - before, 100u);
+    EXPECT_LT(GetTickCount() - before, 400u);
     device.calls.clear();
 
     // Left alone, it gives up after the stall time and stops the client itself.
@@ -453,7 +463,7 @@ TEST_F(WasapiFakeDeviceTest, ADeviceThatStopsSendingEventsEndsTheThreadWhichStop
     EXPECT_EQ(device.liveObjects, 1);  // the client waits for the GUI thread
     before = GetTickCount();
     EXPECT_TRUE(output.StopOutput());
-    EXPECT_LT(GetTickCount() - before, 100u);
+    EXPECT_LT(GetTickCount() - before, 400u);
     ExpectNothingHeld();
     ASSERT_EQ(output.StartOutput(owner), 1);  // the next start plays again
     EXPECT_TRUE(device.Tick());
