@@ -4,7 +4,8 @@ AudioSystem::AudioSystem(RenderSource source, SettingsFile file)
     : m_file(std::move(file)),
       m_staging(source),
       m_directSound(m_staging),
-      m_output(m_settings.m_audio, m_staging, OutputBackendTable(&m_directSound, nullptr, nullptr)) {}
+      m_wasapi(m_staging, m_scheduling),
+      m_output(m_settings.m_audio, m_staging, OutputBackendTable(&m_directSound, nullptr, &m_wasapi)) {}
 
 AudioSystem::~AudioSystem() {
     StopOutput();

@@ -8,6 +8,7 @@
 #include "audio/DirectSoundOutputWin32.h"
 #include "audio/MultimediaSchedulingWin32.h"
 #include "audio/SettingsFileWin32.h"
+#include "audio/WasapiOutputWin32.h"
 
 class AudioSystem {
 public:
@@ -38,5 +39,6 @@ public:
     StagingBuffer m_staging;
     MultimediaScheduling m_scheduling;
     DirectSoundOutput m_directSound;
+    WasapiOutput m_wasapi;  // its render thread registers with m_scheduling
     AudioOutput m_output;
 };
