@@ -112,7 +112,7 @@ TEST(MidiPorts, PortsAreFoundByTheirExactNameAndAFailureLeavesThemClosedWithoutA
 }
 
 // The Device Settings dialog reopens by name: the open port is closed first, and a name that is
-// gone leaves no port open.
+// gone, or no name, leaves no port open.
 TEST(MidiPorts, ReopeningClosesTheOpenPortFirst) {
     Fixture f;
     MidiPorts ports(f.system, f.settings, f.target, f.ready);
@@ -126,6 +126,8 @@ TEST(MidiPorts, ReopeningClosesTheOpenPortFirst) {
     f.system.inputs.clear();
     EXPECT_FALSE(ports.OpenInputByName(L"In B"));
     EXPECT_FALSE(ports.InputOpen());
+    EXPECT_FALSE(ports.OpenOutputByName(L""));  // no port chosen
+    EXPECT_FALSE(ports.OutputOpen());
 }
 
 TEST(MidiPorts, OnlyShortDataIsRoutedAndOnlyWhileReady) {
