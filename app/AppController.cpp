@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/MainWindowLayout.h"
+#include "audio/OutputBackend.h"
 #include "engine/Engine.h"
 #include "model/DefaultKit.h"
 #include "model/Kit.h"
@@ -87,6 +88,12 @@ void AppController::ChangeDevice(void* owner) {
     m_output.StopOutput();
     if (m_deviceDialog->Run(owner)) m_output.WriteSettings();
     m_output.StartOutput(owner);
+}
+
+void AppController::OutputEnded(void* owner) {
+    if (!m_output.OutputEndedBySelf()) return;
+    m_output.StopOutput();
+    ReportOutputCannotOpen(owner);
 }
 
 void AppController::StopAllNotes() { m_engine.Mixer().StopAllNotes(); }

@@ -30,6 +30,8 @@ public:
     virtual bool NoteOffEnabled() const = 0;
     virtual void SetNoteOffEnabled(bool enabled) = 0;
     virtual void StopOutput() = 0;
+    // True when the audio thread ended by itself (the device stalled or went away).
+    virtual bool OutputEndedBySelf() const = 0;
     virtual void WriteSettings() = 0;
     virtual SystemSettingsValues SystemSettings() const = 0;
     // Stores both values (at once in effect) and writes the settings file.
@@ -123,6 +125,9 @@ public:
     // "Device ...": output stops, the dialog runs, OK writes the settings file, and output starts
     // again in either case.
     void ChangeDevice(void* owner);
+    // The audio thread said it ended by itself: output is stopped and the user told. A notice
+    // that arrives after output was restarted (or stopped) is stale and changes nothing.
+    void OutputEnded(void* owner);
     // "All Notes Off": every sounding note ends, a note that holds its sustain too.
     void StopAllNotes();
 

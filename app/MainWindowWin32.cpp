@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/SystemSettingsDialogWin32.h"
+#include "audio/OutputBackend.h"
 #include "resources/resource.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/GdiPlusBitmapWin32.h"
@@ -306,6 +307,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kStartSequencerMessage:
         m_launcher.Launch(m_window);
+        return 0;
+    case kOutputEndedMessage:
+        m_controller.OutputEnded(m_window);
         return 0;
     case kReopenEditorMessage:
         return 0;  // no voice edit dialog in this program yet; nothing to reopen

@@ -10,6 +10,7 @@
 void ProgramOutputControl::ReadSettings() { m_audio.ReadSettings(); }
 void ProgramOutputControl::StartOutput(void* owner) { m_audio.StartOutput(owner); }
 void ProgramOutputControl::StopOutput() { m_audio.StopOutput(); }
+bool ProgramOutputControl::OutputEndedBySelf() const { return m_audio.m_output.EndedBySelf(); }
 void ProgramOutputControl::WriteSettings() { m_audio.WriteSettings(); }
 bool ProgramOutputControl::NoteOffEnabled() const { return m_audio.m_settings.m_midi.m_noteOffEnable != 0; }
 

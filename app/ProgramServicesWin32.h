@@ -16,6 +16,7 @@ public:
     bool NoteOffEnabled() const override;
     void SetNoteOffEnabled(bool enabled) override;
     void StopOutput() override;
+    bool OutputEndedBySelf() const override;
     void WriteSettings() override;
     SystemSettingsValues SystemSettings() const override;
     void StoreSystemSettings(const SystemSettingsValues& values) override;

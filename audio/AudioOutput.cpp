@@ -29,6 +29,12 @@ int AudioOutput::StartOutput(void* owner) {
     return backend->Start(MakeOutputRequest(m_settings, owner)) ? 1 : 0;
 }
 
+bool AudioOutput::EndedBySelf() const {
+    for (OutputMode mode : OutputBackendTable::kStopOrder)
+        if (OutputBackend* backend = m_backends[mode]; backend && backend->EndedBySelf()) return true;
+    return false;
+}
+
 bool AudioOutput::StopOutput() {
     bool ended = true;
     for (OutputMode mode : OutputBackendTable::kStopOrder) {

@@ -20,6 +20,8 @@ public:
     bool StopOutput();
 
     OutputBackend* BackendFor(int mode) const { return m_backends.ForSetting(mode); }
+    // GUI thread. True when a path's audio thread ended by itself and output was not stopped since.
+    bool EndedBySelf() const;
 
 private:
     const OutputSettings& m_settings;

@@ -69,6 +69,9 @@ public:
     virtual bool Stop() = 0;
     // True while sound runs or a thread outlived its stop bound.
     virtual bool IsRunning() const = 0;
+    // True when this path's audio thread ended by itself (the device stalled or went away) and
+    // no Stop has seen it yet. The thread posted kOutputEndedMessage to the request's owner.
+    virtual bool EndedBySelf() const { return false; }
     // After every path has stopped and its threads have ended: objects this path keeps between
     // runs (device enumerators, session sinks).
     virtual void ReleaseObjects() {}
@@ -93,6 +96,11 @@ public:
 private:
     std::array<OutputBackend*, kCount> m_entries{};
 };
+
+// Posted to the owner window by an audio thread that ends without being asked to (the device
+// stalled or went away), so the user hears why the sound stopped. Beside the main window's own
+// messages (32769 .. 32993).
+constexpr unsigned kOutputEndedMessage = 33000;
 
 // GUI thread. The message every path shows when its device cannot be opened or a late thread
 // blocks it: "Audio Device Cannot Open" / "Sorry".

@@ -1,5 +1,11 @@
 #include "audio/RenderThreadWin32.h"
 
+#include "audio/OutputBackend.h"
+
+void PostOutputEnded(HWND owner) {
+    if (owner) PostMessageW(owner, kOutputEndedMessage, 0, 0);
+}
+
 #include "model/Diagnostics.h"
 
 RenderThread::~RenderThread() {

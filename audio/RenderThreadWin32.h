@@ -12,6 +12,10 @@
 
 #include <windows.h>
 
+// Render thread, as it ends by itself: tells the owner window (kOutputEndedMessage). Nothing
+// when there is no owner.
+void PostOutputEnded(HWND owner);
+
 class RenderThread {
 public:
     // What a body's wait saw.

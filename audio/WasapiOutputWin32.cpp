@@ -19,6 +19,7 @@ struct WasapiOutput::Session {
     HANDLE m_setUpDone = nullptr;  // manual reset; signalled once the client plays or could not be set up
     std::atomic<bool> m_setUpOk{false};
     std::atomic<bool> m_stalled{false};  // the device stopped sending buffer events
+    HWND m_owner = nullptr;              // told when the thread ends by itself
     bool m_exclusive = false;
     UINT32 m_bufferFrames = 0;
     MultimediaScheduling::SetCharacteristics m_register = nullptr;
@@ -110,9 +111,12 @@ HRESULT Play(WasapiOutput::Session& s) {
                     s.m_render->ReleaseBuffer(s.m_bufferFrames, AUDCLNT_BUFFERFLAGS_SILENT);
             }
             return s.m_client->Stop();
-        default:
+        default: {
             s.m_stalled = true;
-            return s.m_client->Stop();
+            const HRESULT stopped = s.m_client->Stop();
+            PostOutputEnded(s.m_owner);
+            return stopped;
+        }
         }
     }
 }
@@ -247,6 +251,7 @@ bool WasapiOutput::Start(const OutputRequest& request) {
     session->m_staging = &m_staging;
     session->m_thread = &m_thread;
     session->m_exclusive = request.m_settings->m_exclMode != 0;
+    session->m_owner = static_cast<HWND>(owner);
     session->m_register = m_scheduling.m_setCharacteristics;
     session->m_revert = m_scheduling.m_revertCharacteristics;
     session->m_setUpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -275,6 +280,8 @@ bool WasapiOutput::Start(const OutputRequest& request) {
     ReportWasapiCannotOpen(L"Sorry", owner);
     return false;
 }
+
+bool WasapiOutput::EndedBySelf() const { return m_session && m_session->m_stalled; }
 
 bool WasapiOutput::Stop() {
     if (!m_thread.IsAlive()) return true;

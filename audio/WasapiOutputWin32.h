@@ -40,6 +40,7 @@ public:
     // GUI thread. The device buffer, in frames, of the client that plays or played last.
     unsigned BufferFrames() const { return m_bufferFrames; }
 
+    bool EndedBySelf() const override;
     struct Session;  // what the render thread works on
 
 private:

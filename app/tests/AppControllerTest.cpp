@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "model/Kit.h"
 #include "testsupport/Envelopes.h"
+#include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ struct Recorder : OutputControl, KitLoader, CaptureSaver {
     bool NoteOffEnabled() const override { return noteOff; }
     void SetNoteOffEnabled(bool enabled) override { noteOff = enabled; }
     void StopOutput() override { calls.push_back("StopOutput"); }
+    bool endedBySelf = false;
+    bool OutputEndedBySelf() const override { return endedBySelf; }
     void WriteSettings() override { calls.push_back("WriteSettings"); }
     SystemSettingsValues SystemSettings() const override { return {noteOff, false}; }
     void StoreSystemSettings(const SystemSettingsValues& values) override { noteOff = values.noteOffEnabled; }
@@ -207,6 +210,21 @@ TEST_F(AppControllerTest, DeviceDialogRunsBetweenStopAndStartAndOnlyOkWritesTheS
     controller.ChangeDevice(nullptr);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"StopOutput", "Dialog", "WriteSettings", "StartOutput",
                                                         "StopOutput", "Dialog", "StartOutput"}));
+}
+
+// A device that stalls ends the audio thread; the user hears nothing more and is told why. A
+// notice that arrives after output was restarted is stale.
+TEST_F(AppControllerTest, AnAudioThreadThatEndedByItselfIsStoppedAndReported) {
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    controller.OutputEnded(nullptr);
+    EXPECT_TRUE(recorder.calls.empty());
+    recorder.endedBySelf = true;
+    controller.OutputEnded(nullptr);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"StopOutput"});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
+    EXPECT_EQ(messages.shown[0].caption, L"Sorry");
 }
 
 TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {

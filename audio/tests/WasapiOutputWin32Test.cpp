@@ -456,15 +456,23 @@ TEST_F(WasapiFakeDeviceTest, ADeviceThatStopsSendingEventsEndsTheThreadWhichStop
     EXPECT_LT(GetTickCount() - before, 400u);
     device.calls.clear();
 
-    // Left alone, it gives up after the stall time and stops the client itself.
+    MSG notice;
+    EXPECT_FALSE(PeekMessageW(&notice, owner, kOutputEndedMessage, kOutputEndedMessage, PM_REMOVE))
+        << "a stop that was asked for is no news";
+    EXPECT_FALSE(output.EndedBySelf());
+
+    // Left alone, it gives up after the stall time, stops the client itself and tells the owner.
     ASSERT_EQ(output.StartOutput(owner), 1);
     Sleep(kWasapiStallMs + 500);
     EXPECT_EQ(device.Calls(), (std::vector<std::string>{"Start", "Stop"}));
     EXPECT_EQ(device.liveObjects, 1);  // the client waits for the GUI thread
+    EXPECT_TRUE(PeekMessageW(&notice, owner, kOutputEndedMessage, kOutputEndedMessage, PM_REMOVE));
+    EXPECT_TRUE(output.EndedBySelf());
     before = GetTickCount();
     EXPECT_TRUE(output.StopOutput());
     EXPECT_LT(GetTickCount() - before, 400u);
     ExpectNothingHeld();
+    EXPECT_FALSE(output.EndedBySelf());
     ASSERT_EQ(output.StartOutput(owner), 1);  // the next start plays again
     EXPECT_TRUE(device.Tick());
 }
