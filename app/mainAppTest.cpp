@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,9 +183,12 @@ PadSound PlayPad(HWND main, const std::wstring& audioFile, int padId) {
 
 // ---- Windows of other processes ----
 
+// Asked of the window itself: GetWindowText would give another process's edit boxes and lists
+// only the text they were created with.
 std::wstring Text(HWND window) {
     wchar_t buffer[512] = {};
-    GetWindowTextW(window, buffer, 512);
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, &copied);
     return buffer;
 }
 
@@ -494,6 +498,56 @@ int main(int argc, char** argv) {
         SendMessageW(GetDlgItem(dialog, IDC_WAVE_MONITOR), BM_CLICK, 0, 0);
         if (!Check(closedAfter(dialog, IDCANCEL), "キャンセル closes it")) return false;
         Check(GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1, "Cancel changed nothing");
+        return true;
+    });
+
+    steps.Run("Device Settings switches the output to WASAPI and writes the settings file", [&] {
+        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+        PostMessageW(main, WM_COMMAND, IDM_DEVICE, 0);
+        HWND dialog = nullptr;
+        WaitFor([&] {
+            auto found = TopWindows(process.dwProcessId, L"#32770", L"Device Settings");
+            dialog = found.empty() ? nullptr : found.front();
+            return dialog && IsWindowVisible(dialog);
+        }, 10000);
+        if (!Check(dialog != nullptr, "\"Device ...\" opens Device Settings")) return false;
+        Check(IsDlgButtonChecked(dialog, IDC_DEVICE_DIRECTSOUND) == BST_CHECKED, "DirectSound is the path in use");
+        Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == L"Out: default", "the saved device is selected (" +
+                                                                          Narrow(ItemText(dialog, IDC_DEVICE_OUTPUT)) + ")");
+        Check(ItemText(dialog, IDC_DEVICE_BUFFER_SIZE) == L"128", "block size 128");
+        Check(SendDlgItemMessageW(dialog, IDC_DEVICE_MIDI_IN, CB_GETCOUNT, 0, 0) == 0 &&
+                  SendDlgItemMessageW(dialog, IDC_DEVICE_MIDI_IN, CB_GETCURSEL, 0, 0) == CB_ERR,
+              "no MIDI input to choose under Wine, none selected");
+        Check(ItemText(dialog, IDC_DEVICE_MIDI_CHANNEL) == L"10", "channel 10");
+        const std::string shot = screenshot.substr(0, screenshot.rfind(".png")) + "-device-settings.png";
+        Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
+        SendMessageW(GetDlgItem(dialog, IDC_DEVICE_WASAPI), BM_CLICK, 0, 0);
+        Check(SendDlgItemMessageW(dialog, IDC_DEVICE_OUTPUT, CB_GETCOUNT, 0, 0) >= 1, "WASAPI lists an endpoint");
+        SetDlgItemTextW(dialog, IDC_DEVICE_BUFFER_SIZE, L"256");
+        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        if (!Check(WaitFor([&] { return !IsWindow(dialog); }, 5000), "OK closes it")) return false;
+        WaitFor([&] { return GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 2; }, 5000);
+        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 2 &&
+                  GetPrivateProfileIntW(L"Audio", L"BufferCount", -1, ini.c_str()) == 256,
+              "the settings file says Mode 2, BufferCount 256");
+        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
+            if (box != main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+        // WASAPI's shared stream reaches Wine's file device as it is: 16-bit stereo at 44100 Hz.
+        Sleep(1000);
+        const std::uint64_t before = CapturedAudio::FileBytes(audio);
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_PAD_SD, BN_CLICKED), 0);
+        Sleep(1000);
+        std::ifstream raw(audio.c_str(), std::ios::binary);
+        raw.seekg(static_cast<std::streamoff>(before - before % 4));
+        std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        int peak = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const int sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                         (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+            peak = std::max(peak, std::abs(sample));
+        }
+        Check(bytes.size() > 44100 && peak > 10000, "pad 2 plays through WASAPI: " + std::to_string(bytes.size()) +
+                                                       " bytes, 16-bit peak " + std::to_string(peak));
         return true;
     });
 
