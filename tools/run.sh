@@ -18,16 +18,21 @@ if [ ! -f "$prefix/system.reg" ]; then
   WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX=$prefix wineserver -w || true
 fi
-# First run: a settings file that sends the sound to Wine's default ALSA device. The program's
-# Device dialog (or this file) can choose another one later.
-settings="$prefix/drive_c/users/$(whoami)/AppData/Local/Vandra/Vandra.ini"
-if [ ! -f "$settings" ]; then
-  mkdir -p "$(dirname "$settings")"
-  printf '[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n' > "$settings"
+# The program chooses DirectSound's first device itself on its first start. A machine without a
+# sound card gets a device that writes to a file instead, so the program starts cleanly; the
+# file is replaced at every start and grows while the program plays.
+run_env=(WINEPREFIX="$prefix")
+if ! grep -qs '^ *[0-9]' /proc/asound/cards; then
+  state=${XDG_STATE_HOME:-$HOME/.local/state}/vandra
+  mkdir -p "$state"
+  sound="$state/vandra-sound.wav"
+  printf 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "wav" }\n' "$sound" > "$state/.asoundrc"
+  run_env+=(HOME="$state")
+  echo "run: no sound card here; what Vandra plays goes to $sound"
 fi
 # A virtual desktop large enough for the main window, with Windows' own title bars.
 desktop="explorer /desktop=vandra,1280x800"
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" env WINEPREFIX="$prefix" wine $desktop "$exe"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" env "${run_env[@]}" wine $desktop "$exe"
 fi
-exec env WINEPREFIX="$prefix" wine $desktop "$exe"
+exec env "${run_env[@]}" wine $desktop "$exe"
