@@ -234,6 +234,18 @@ std::wstring StaticTexts(HWND window) {
     return all;
 }
 
+// Sends a menu command and waits until the dialog of that caption shows; null when it does not.
+HWND OpenDialog(HWND main, int command, DWORD process, const wchar_t* caption) {
+    PostMessageW(main, WM_COMMAND, command, 0);
+    HWND dialog = nullptr;
+    WaitFor([&] {
+        auto found = TopWindows(process, L"#32770", caption);
+        dialog = found.empty() ? nullptr : found.front();
+        return dialog && IsWindowVisible(dialog);
+    }, 10000);
+    return dialog;
+}
+
 // ---- Screenshot ----
 
 bool SaveScreenshot(HWND window, const std::string& path) {
@@ -456,16 +468,7 @@ int main(int argc, char** argv) {
 
     steps.Run("System Settings stores its boxes on OK only and writes the settings file", [&] {
         const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
-        const auto openDialog = [&] {
-            PostMessageW(main, WM_COMMAND, IDM_SYSTEM, 0);
-            HWND dialog = nullptr;
-            WaitFor([&] {
-                auto found = TopWindows(process.dwProcessId, L"#32770", L"System Settings");
-                dialog = found.empty() ? nullptr : found.front();
-                return dialog && IsWindowVisible(dialog);
-            }, 10000);
-            return dialog;
-        };
+        const auto openDialog = [&] { return OpenDialog(main, IDM_SYSTEM, process.dwProcessId, L"System Settings"); };
         const auto closedAfter = [&](HWND dialog, int button) {
             SendMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
             return WaitFor([&] { return !IsWindow(dialog); }, 5000);
@@ -503,13 +506,7 @@ int main(int argc, char** argv) {
 
     steps.Run("Device Settings switches the output to WASAPI and writes the settings file", [&] {
         const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
-        PostMessageW(main, WM_COMMAND, IDM_DEVICE, 0);
-        HWND dialog = nullptr;
-        WaitFor([&] {
-            auto found = TopWindows(process.dwProcessId, L"#32770", L"Device Settings");
-            dialog = found.empty() ? nullptr : found.front();
-            return dialog && IsWindowVisible(dialog);
-        }, 10000);
+        HWND dialog = OpenDialog(main, IDM_DEVICE, process.dwProcessId, L"Device Settings");
         if (!Check(dialog != nullptr, "\"Device ...\" opens Device Settings")) return false;
         Check(IsDlgButtonChecked(dialog, IDC_DEVICE_DIRECTSOUND) == BST_CHECKED, "DirectSound is the path in use");
         Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == L"Out: default", "the saved device is selected (" +

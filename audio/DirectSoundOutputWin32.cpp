@@ -1,5 +1,6 @@
 #include "audio/DirectSoundOutputWin32.h"
 
+#include "audio/DeviceObjectsWin32.h"
 #include "audio/DirectSoundLayout.h"
 #include "model/Diagnostics.h"
 
@@ -32,27 +33,9 @@ struct DirectSoundOutput::Session {
 
 namespace {
 
-template <class T>
-void ReleaseCom(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
 void CloseHandleOnce(HANDLE& handle) {
     if (handle) CloseHandle(handle);
     handle = nullptr;
-}
-
-WAVEFORMATEX ToWaveFormat(const StreamFormat& format) {
-    WAVEFORMATEX wave{};
-    wave.wFormatTag = format.m_formatTag;
-    wave.nChannels = format.m_channels;
-    wave.nSamplesPerSec = format.m_samplesPerSec;
-    wave.nAvgBytesPerSec = format.m_avgBytesPerSec;
-    wave.nBlockAlign = format.m_blockAlign;
-    wave.wBitsPerSample = format.m_bitsPerSample;
-    wave.cbSize = format.m_extraBytes;
-    return wave;
 }
 
 struct DeviceSearch {

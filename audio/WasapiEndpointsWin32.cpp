@@ -1,5 +1,6 @@
 #include "audio/WasapiEndpointsWin32.h"
 
+#include "audio/DeviceObjectsWin32.h"
 #include "audio/OutputSettings.h"
 
 #include <audioclient.h>
@@ -45,12 +46,6 @@ namespace {
 
 // PKEY_Device_FriendlyName.
 const PROPERTYKEY kFriendlyName = {{0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 14};
-
-template <class T>
-void ReleaseCom(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
 
 // The endpoint's friendly name as the list shows it; false when it cannot be read.
 bool FriendlyName(IMMDevice* endpoint, std::wstring& name) {

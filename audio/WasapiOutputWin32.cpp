@@ -1,5 +1,6 @@
 #include "audio/WasapiOutputWin32.h"
 
+#include "audio/DeviceObjectsWin32.h"
 #include "model/Diagnostics.h"
 
 #include <audioclient.h>
@@ -36,24 +37,6 @@ struct WasapiOutput::Session {
 };
 
 namespace {
-
-template <class T>
-void ReleaseCom(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
-WAVEFORMATEX ToWaveFormat(const StreamFormat& format) {
-    WAVEFORMATEX wave{};
-    wave.wFormatTag = format.m_formatTag;
-    wave.nChannels = format.m_channels;
-    wave.nSamplesPerSec = format.m_samplesPerSec;
-    wave.nAvgBytesPerSec = format.m_avgBytesPerSec;
-    wave.nBlockAlign = format.m_blockAlign;
-    wave.wBitsPerSample = format.m_bitsPerSample;
-    wave.cbSize = format.m_extraBytes;
-    return wave;
-}
 
 // Render thread. Hands the device `frames` frames from the staging buffer.
 void Write(WasapiOutput::Session& s, UINT32 frames) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "midi/MidiPorts.h"
+#include "midi/MidiRouting.h"
 
 #include <cstdint>
 #include <mutex>
@@ -67,3 +68,17 @@ constexpr std::uint32_t ShortMessage(int status, int d1, int d2) {
     return static_cast<std::uint32_t>(status) | (static_cast<std::uint32_t>(d1) << 8) |
            (static_cast<std::uint32_t>(d2) << 16);
 }
+
+// A target that takes every routed message and does nothing with it: for tests of the ports
+// themselves.
+class IgnoringMidiTarget : public MidiTarget {
+public:
+    int SlotForNote(int) const override { return -1; }
+    void ClearCapture() override {}
+    void NoteOn(int, int) override {}
+    void NoteOff(int) override {}
+    void StopAllNotes() override {}
+    void SetMasterLevel(double) override {}
+    void SetInstrumentLevel(int, double) override {}
+    void SetInstrumentPan(int, double) override {}
+};

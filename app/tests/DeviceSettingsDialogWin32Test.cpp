@@ -19,18 +19,6 @@ namespace {
 
 using modal_dialog::Click;
 
-class NoTarget : public MidiTarget {
-public:
-    int SlotForNote(int) const override { return -1; }
-    void ClearCapture() override {}
-    void NoteOn(int, int) override {}
-    void NoteOff(int) override {}
-    void StopAllNotes() override {}
-    void SetMasterLevel(double) override {}
-    void SetInstrumentLevel(int, double) override {}
-    void SetInstrumentPan(int, double) override {}
-};
-
 std::wstring Selected(HWND dialog, int id) {
     const LRESULT entry = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
     if (entry == CB_ERR) return L"(none)";
@@ -100,7 +88,7 @@ protected:
     RecordingMessages messages;
     FakeMidiPortSystem system{{L"Keys", L"Pads"}, {L"Synth"}};
     Settings settings;
-    NoTarget target;
+    IgnoringMidiTarget target;
     std::atomic<bool> ready{true};
     MidiPorts ports{system, settings.m_midi, target, ready};
     DeviceDialogContext context;

@@ -13,18 +13,6 @@
 
 namespace {
 
-class NoTarget : public MidiTarget {
-public:
-    int SlotForNote(int) const override { return -1; }
-    void ClearCapture() override {}
-    void NoteOn(int, int) override {}
-    void NoteOff(int) override {}
-    void StopAllNotes() override {}
-    void SetMasterLevel(double) override {}
-    void SetInstrumentLevel(int, double) override {}
-    void SetInstrumentPan(int, double) override {}
-};
-
 class DeviceSettingsFormTest : public ::testing::Test {
 protected:
     DeviceSettingsFormTest() { SetUserMessageSink(&messages); }
@@ -46,7 +34,7 @@ protected:
     RecordingMessages messages;
     FakeMidiPortSystem system{{L"Keys", L"Pads"}, {L"Synth", L"Thru"}};
     Settings settings;
-    NoTarget target;
+    IgnoringMidiTarget target;
     std::atomic<bool> ready{true};
     MidiPorts ports{system, settings.m_midi, target, ready};
 };

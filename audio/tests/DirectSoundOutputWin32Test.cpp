@@ -4,6 +4,7 @@
 #include "model/Kit.h"
 
 #include "testsupport/CapturedAudio.h"
+#include "testsupport/OutputTestsWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/TemporaryFolder.h"
 
@@ -20,13 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Where the ALSA file device of the test prefix writes what Wine plays (see tools/wine-run.sh).
-std::string CapturedSoundPath() {
-    if (const char* out = std::getenv("VANDRA_AUDIO_OUT")) return std::string("Z:") + out;
-    if (const char* root = std::getenv("VANDRA_WINE_ROOT")) return std::string("Z:") + root + "/audio.raw";
-    return {};
-}
 
 // Loudest sample (0..1) on either channel of the captured file.
 double CapturedPeak(const std::string& path) {
@@ -53,30 +47,12 @@ double CapturedPeriodFrames(const std::string& path) {
     return periods[periods.size() / 2];
 }
 
-// A 441 Hz sine at half of full scale; can be held at its next call until released.
-struct SineSource {
-    int phase = 0;
-    std::atomic<HANDLE> gate{nullptr};  // when set, the render call waits for it
-    static int Render(void* context, std::int16_t* destination, int frames) {
-        auto* self = static_cast<SineSource*>(context);
-        if (HANDLE gate = self->gate.load()) WaitForSingleObject(gate, INFINITE);
-        for (int i = 0; i < frames; ++i, self->phase = (self->phase + 1) % 100) {
-            auto sample = static_cast<std::int16_t>(16384 * std::sin(2 * 3.14159265358979 * self->phase / 100));
-            destination[2 * i] = destination[2 * i + 1] = sample;
-        }
-        return frames;
-    }
-};
 
 // Wine's device when it is there, else the first one listed; empty when there is none.
 std::wstring PlayableDevice(DirectSoundOutput& directSound) {
     auto devices = directSound.ListDevices();
     auto wine = std::find(devices.begin(), devices.end(), L"Out: default");
     return wine != devices.end() ? *wine : devices.empty() ? std::wstring() : devices.front();
-}
-
-HWND MakeOwnerWindow() {
-    return CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
 class DirectSoundOutputTest : public ::testing::Test {

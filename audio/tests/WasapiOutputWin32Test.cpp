@@ -1,6 +1,7 @@
 #include "audio/AudioSystemWin32.h"
 #include "audio/WasapiOutputWin32.h"
 
+#include "testsupport/OutputTestsWin32.h"
 #include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
@@ -296,10 +297,6 @@ struct SchedulerLog {
         answer = answerWith;
     }
 };
-
-HWND MakeOwnerWindow() {
-    return CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-}
 
 class WasapiFakeDeviceTest : public ::testing::Test {
 protected:

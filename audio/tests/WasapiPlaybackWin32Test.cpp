@@ -10,6 +10,7 @@
 #include "model/Kit.h"
 
 #include "testsupport/CapturedAudio.h"
+#include "testsupport/OutputTestsWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/TemporaryFolder.h"
 
@@ -28,14 +29,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Where the ALSA file device of the test prefix writes what Wine plays (see tools/wine-run.sh).
-std::string CapturedSoundPath() {
-    if (const char* out = std::getenv("VANDRA_AUDIO_OUT")) return std::string("Z:") + out;
-    if (const char* root = std::getenv("VANDRA_WINE_ROOT")) return std::string("Z:") + root + "/audio.raw";
-    return {};
-}
 
 // The left channel of a capture of 16-bit stereo frames, scaled to -1..1.
 std::vector<double> ReadSixteenBitLeft(const std::string& path) {
@@ -87,25 +80,6 @@ double FundamentalHz(const std::vector<double>& x, double rate) {
     return 0;
 }
 
-// A 441 Hz sine at half of full scale (100 frames a period at 44100 Hz); can be held at its
-// next call until released.
-struct SineSource {
-    int phase = 0;
-    std::atomic<HANDLE> gate{nullptr};
-    static int Render(void* context, std::int16_t* destination, int frames) {
-        auto* self = static_cast<SineSource*>(context);
-        if (HANDLE gate = self->gate.load()) WaitForSingleObject(gate, INFINITE);
-        for (int i = 0; i < frames; ++i, self->phase = (self->phase + 1) % 100) {
-            auto sample = static_cast<std::int16_t>(16384 * std::sin(2 * kPi * self->phase / 100));
-            destination[2 * i] = destination[2 * i + 1] = sample;
-        }
-        return frames;
-    }
-};
-
-HWND MakeOwnerWindow() {
-    return CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-}
 
 // The GUI thread's apartment, as the program's entry point sets it up; outlives the path.
 struct ComApartment {

@@ -2,27 +2,12 @@
 
 #include "midi/MidiRouting.h"
 #include "midi/MidiSettings.h"
+#include "testsupport/FakeMidiPorts.h"
 #include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-
-namespace {
-
-class NoTarget : public MidiTarget {
-public:
-    int SlotForNote(int) const override { return -1; }
-    void ClearCapture() override {}
-    void NoteOn(int, int) override {}
-    void NoteOff(int) override {}
-    void StopAllNotes() override {}
-    void SetMasterLevel(double) override {}
-    void SetInstrumentLevel(int, double) override {}
-    void SetInstrumentPan(int, double) override {}
-};
-
-}  // namespace
 
 TEST(MidiPortsWin32, TheListsFollowTheSystemsDevices) {
     WinmmMidiPorts system;
@@ -36,7 +21,7 @@ TEST(MidiPortsWin32, AMissingPortFailsQuietly) {
     ScopedMessages showMessages(messages);
     WinmmMidiPorts system;
     MidiSettings settings;
-    NoTarget target;
+    IgnoringMidiTarget target;
     std::atomic<bool> ready{true};
     MidiPorts ports(system, settings, target, ready);
 
