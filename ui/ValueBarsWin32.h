@@ -15,8 +15,9 @@
 constexpr COLORREF kBarGreen = RGB(0, 255, 127);
 constexpr COLORREF kDetuneTickRed = RGB(255, 0, 0);
 
-// A value bar on a static control (with SS_NOTIFY, so that it gets the mouse). It writes its
-// target field directly and sends nothing to its parent. GUI thread only.
+// A value bar on a bordered static control of a dialog template (it takes the mouse itself, with
+// or without SS_NOTIFY). It writes its target field directly and sends nothing to its parent.
+// GUI thread only.
 class BarControl : public CustomComponent {
 public:
     BarControl(HWND window, BarKind kind, double minimum, double maximum, double* target, std::wstring label = L"");

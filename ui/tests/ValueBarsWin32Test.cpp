@@ -67,10 +67,11 @@ TEST_F(ValueBarsWin32, DragWheelAndClicksWriteTheFieldAndNothingReachesTheParent
 }
 
 TEST_F(ValueBarsWin32, ADragEndsWhenAnotherWindowTakesTheMouse) {
-    HWND control = AddControl(L"STATIC", kBarStyle);
+    HWND control = AddControl(L"STATIC", WS_BORDER);  // a template static without SS_NOTIFY
     double detune = 0.0;
     DetuneBar* bar = CreateDetuneBar(parent, kControlId, &detune);
     ASSERT_TRUE(bar);
+    EXPECT_EQ(SendMessageW(control, WM_NCHITTEST, 0, 0), HTCLIENT);  // it still takes the mouse
     SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(5, 20));
     SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, Point(5, 13));
     EXPECT_DOUBLE_EQ(detune, 7.0);
