@@ -21,6 +21,10 @@
 #define IDB_LOGO 170
 #define IDB_KNOB_MASTER 175
 
+// Bitmap resources: the pictures of the voice edit dialog's small editor buttons
+#define IDB_WAVE_SHAPING_BUTTON 150
+#define IDB_ENVELOPE_BUTTON 151
+
 // Menu commands
 #define IDM_ABOUT 104
 #define IDM_EXIT 105

@@ -130,6 +130,35 @@ std::vector<uint8_t> EncodeIco(const std::vector<Image>& images) {
     return out;
 }
 
+std::vector<uint8_t> EncodeBmp(const Image& image) {
+    const int w = image.width(), h = image.height();
+    const uint32_t row = (static_cast<uint32_t>(w) * 3 + 3) / 4 * 4;
+    const uint32_t pixels = row * static_cast<uint32_t>(h);
+    std::vector<uint8_t> out = {'B', 'M'};
+    PutLittle(out, 14 + 40 + pixels, 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, 14 + 40, 4);
+    PutLittle(out, 40, 4);
+    PutLittle(out, static_cast<uint32_t>(w), 4);
+    PutLittle(out, static_cast<uint32_t>(h), 4);
+    PutLittle(out, 1, 2);
+    PutLittle(out, 24, 2);
+    PutLittle(out, 0, 4);
+    PutLittle(out, pixels, 4);
+    PutLittle(out, 2835, 4);  // 72 dots per inch
+    PutLittle(out, 2835, 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, 0, 4);
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const Rgb& p = image.at(x, y);
+            out.insert(out.end(), {Channel(p.b), Channel(p.g), Channel(p.r)});
+        }
+        out.insert(out.end(), row - static_cast<uint32_t>(w) * 3, 0);
+    }
+    return out;
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

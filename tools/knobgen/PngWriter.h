@@ -1,4 +1,4 @@
-// A minimal PNG and ICO writer: 8-bit RGB images stored in uncompressed deflate blocks, so the
+// A minimal PNG, ICO and BMP writer: 8-bit RGB images stored in uncompressed deflate blocks, so the
 // output depends on nothing but the pixels and is byte-for-byte reproducible.
 #pragma once
 
@@ -31,5 +31,8 @@ uint32_t Adler32(const uint8_t* data, size_t size);
 std::vector<uint8_t> EncodePng(const Image& image);
 // An icon file holding one 32-bit uncompressed bitmap per image (fully opaque).
 std::vector<uint8_t> EncodeIco(const std::vector<Image>& images);
+
+// A 24-bit uncompressed Windows bitmap file (bottom-up rows), as resource scripts take them.
+std::vector<uint8_t> EncodeBmp(const Image& image);
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

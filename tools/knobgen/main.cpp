@@ -1,7 +1,8 @@
-// Draws the knob film strips, the logo and the icons of the program into a folder:
+// Draws the knob film strips, the logo, the icons and the editor button bitmaps of the program
+// into a folder:
 //   knobgen <output folder>
-// Every frame is rendered analytically with 4 x 4 supersampling, so the files are the same on
-// every run and every machine.
+// Every picture is drawn analytically (the knob frames with 4 x 4 supersampling), so the files
+// are the same on every run and every machine.
 #include "tools/knobgen/PngWriter.h"
 
 #include <cmath>
@@ -154,6 +155,41 @@ Image Icon(int size) {
     return Render(size, size, [&](double x, double y) { return ShadeKnob(style, 75, x, y); });
 }
 
+// Black line art on white for the editor buttons of the voice edit dialog. White is their
+// transparent colour, so pixels are either ink or paper: a pixel is ink when its centre lies
+// within `halfWidth` of a line.
+using Polylines = std::vector<std::vector<std::pair<double, double>>>;
+
+Image LineArt(int size, const Polylines& lines, double halfWidth) {
+    Image image(size, size, Rgb{255, 255, 255});
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double d = 1e9;
+            for (const auto& line : lines)
+                for (size_t k = 1; k < line.size(); ++k)
+                    d = std::min(d, SegmentDistance(x + 0.5, y + 0.5, line[k - 1].first, line[k - 1].second,
+                                                    line[k].first, line[k].second));
+            if (d <= halfWidth) image.at(x, y) = Rgb{0, 0, 0};
+        }
+    return image;
+}
+
+// Attack, decay, sustain and release over a base line.
+Image EnvelopeButton() {
+    return LineArt(32, {{{2.5, 28.5}, {29.5, 28.5}}, {{3.5, 28.5}, {9.5, 4.5}, {15.5, 14.5}, {22.5, 14.5}, {28.5, 28.5}}},
+                   0.75);
+}
+
+// An S-shaped transfer curve on crossed axes.
+Image WaveShapingButton() {
+    std::vector<std::pair<double, double>> curve;
+    for (int i = 0; i <= 64; ++i) {
+        double t = -1.0 + i / 32.0;
+        curve.push_back({16.0 + 13.0 * t, 16.0 - 13.0 * std::tanh(2.5 * t) / std::tanh(2.5)});
+    }
+    return LineArt(32, {{{2.5, 16.0}, {29.5, 16.0}}, {{16.0, 2.5}, {16.0, 29.5}}, curve}, 0.75);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +205,8 @@ int main(int argc, char** argv) {
         {"vandra_logo.png", EncodePng(Logo())},
         {"vandra.ico", EncodeIco({Icon(32), Icon(16)})},
         {"vandra_small.ico", EncodeIco({Icon(16)})},
+        {"envelope_button.bmp", EncodeBmp(EnvelopeButton())},
+        {"wave_shaping_button.bmp", EncodeBmp(WaveShapingButton())},
     };
     for (const auto& file : files)
         if (!WriteFile(dir + "/" + file.first, file.second)) {
