@@ -16,7 +16,8 @@
 class Engine {
 public:
     // Builds the oscillator tables (once per process), the mix and noise buffers. systemRandom
-    // replaces the system's random source of the noise generator (tests); null uses the system's.
+    // replaces the system's random source of the second noise buffer and of the metallic start
+    // phases (tests, reproducible offline renders); null uses the system's.
     explicit Engine(NoiseGenerator::SystemSource systemRandom = nullptr);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

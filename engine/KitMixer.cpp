@@ -24,6 +24,7 @@ KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, NoiseGen
       m_right(kChunkFrames, 0.0),
       m_mono(kChunkFrames, 0.0) {
     m_context.m_noise = &m_noise;
+    m_context.m_random = systemRandom;
     // The oscillator tables are built here, at start-up, so that no note-on pays for them.
     BuildTables();
     ResetInstrumentControls();

@@ -2,6 +2,7 @@
 #include "model/EngineDimensions.h"
 
 #include "engine/RandomSource.h"
+#include "engine/SeededRandom.h"
 #include "model/VoiceParam.h"
 
 #include <algorithm>
@@ -24,12 +25,7 @@ double UsableFrequency(double frequency, double fallback) {
 // Start phases when the system's random source fails: still different for every note.
 void FallbackPhaseWords(uint32_t* words, int count) {
     static std::atomic<uint64_t> counter{0x853C49E6748FEA9BULL};
-    for (int k = 0; k < count; ++k) {
-        uint64_t z = counter.fetch_add(0x9E3779B97F4A7C15ULL, std::memory_order_relaxed);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        words[k] = uint32_t((z ^ (z >> 31)) >> 32);
-    }
+    for (int k = 0; k < count; ++k) words[k] = MixedWord(counter.fetch_add(kMixedWordStep, std::memory_order_relaxed));
 }
 
 }  // namespace
@@ -39,10 +35,11 @@ int MetallicOscillator::SquareCount(const MetallicParam& param) {
     return std::clamp<int>(param.m_num, 0, kMaxSquares);
 }
 
-void MetallicOscillator::SetUp(const MetallicParam* param) {
+void MetallicOscillator::SetUp(const MetallicParam* param, bool (*random)(uint32_t* words, size_t count)) {
     uint32_t words[kMaxSquares] = {};
     const int count = param != nullptr ? SquareCount(*param) : 0;
-    if (count > 0 && !ReadSystemRandom(words, size_t(count))) FallbackPhaseWords(words, count);
+    if (!random) random = &ReadSystemRandom;
+    if (count > 0 && !random(words, size_t(count))) FallbackPhaseWords(words, count);
     SetUpWithPhases(param, words);
 }
 

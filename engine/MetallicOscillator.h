@@ -2,6 +2,7 @@
 // DC blocker. The pitch envelope and the detune do not reach it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class MetallicParam;
@@ -25,7 +26,8 @@ public:
 
     // Note-building thread: count and frequencies from the parameters; the squares of an L..H
     // spread start at random phases from the system's random source. Allocates nothing.
-    void SetUp(const MetallicParam* param);
+    // random: where the start phases come from; none: the system's random source.
+    void SetUp(const MetallicParam* param, bool (*random)(uint32_t* words, size_t count) = nullptr);
     // As SetUp, with the start phases of an L..H spread taken from phaseWords (count words,
     // each scaled by 1 / 4294967295); for reproducible runs.
     void SetUpWithPhases(const MetallicParam* param, const uint32_t* phaseWords);

@@ -52,7 +52,7 @@ void PartialVoice::SetUp(int instrument, const PartialParam* param) {
     if (m_context.m_cutoffTable)
         m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
                                                 param->m_vcfParam.m_velocityDepth);
-    m_metallic.SetUp(&param->m_metallic);
+    m_metallic.SetUp(&param->m_metallic, m_context.m_random);
     m_pitch.Prepare(param->m_pitchEnv.m_controlPoints, EnvelopePlayer::EmptyList::HoldOne);
     DesignBiquads();
     DebugTrace("VeloDepth: %f\n", param->m_vcfParam.m_velocityDepth);

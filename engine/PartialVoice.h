@@ -31,6 +31,8 @@ struct PartialContext {
     CutoffOffsetTable* m_cutoffTable = nullptr;  // none: the velocity offset is 0
     const NoiseGenerator* m_noise = nullptr;     // none: the noise types are silent
     const ShaperCanvasSize* m_shaperCanvas = nullptr;  // none: 265 x 265
+    // The metallic oscillator's start phases; none: the system's random source.
+    bool (*m_random)(uint32_t* words, size_t count) = nullptr;
 };
 
 class PartialVoice {

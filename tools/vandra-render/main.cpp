@@ -4,6 +4,7 @@
 // without a sound card.
 #include "engine/Engine.h"
 #include "engine/KitInstrumentControls.h"
+#include "engine/SeededRandom.h"
 #include "engine/WaveFile.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiFilePlayer.h"
@@ -43,6 +44,7 @@ struct Options {
     int blockFrames = 128;
     std::wstring output;
     bool help = false;
+    int seed = -1;  // 0..2^31-1: the noise and metallic phases repeat; -1: the system's random source
     // MIDI-file mode
     std::wstring midiPath;  // empty: instruments one by one
     int channel = 9;        // 0-based input channel, -1: every channel
@@ -71,6 +73,8 @@ const char* const kUsage =
     "  --note-off       with --midi: note-offs end notes (default: they are ignored)\n"
     "  --tail S         with --midi: seconds of sound at most after the last message, 0..60\n"
     "                   (default 10; it ends earlier when every note has finished)\n"
+    "  --seed N         0..2147483647: noise and metallic start phases from a sequence seeded\n"
+    "                   with N, so every render of the same input is the same\n"
     "  --help           this text\n";
 
 std::wstring Wide(const std::string& text) {
@@ -123,6 +127,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (name == "--velocity") {
             ok = integer(0, 127, options.velocity);
             options.singleNoteOption = true;
+        } else if (name == "--seed") {
+            ok = integer(0, 2147483647.0, options.seed);
         } else if (name == "--block") {
             ok = integer(1, kMaxRenderFrames, options.blockFrames);
         } else if (name == "--length") {
@@ -267,7 +273,8 @@ int main(int argc, char** argv) {
     }
     Kit kit;
     initDefaultKit(kit);
-    Engine engine;
+    if (options.seed >= 0) SeedRandomSource(static_cast<std::uint64_t>(options.seed));
+    Engine engine(options.seed >= 0 ? &ReadSeededRandom : nullptr);
     KitMixer& mixer = engine.Mixer();
     KitInstrumentControls controls(kit, mixer);
     KitView noWindow;
