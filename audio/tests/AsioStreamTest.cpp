@@ -212,8 +212,10 @@ TEST_P(AsioStreamTest, SwitchesPlayEveryFrameOnceInOrderOnTheMappedOutputs) {
         stream.Switch(n + 2 * 7, nullptr);  // only the low bit picks the half
         const int half = n & 1;
         for (int i = 0; i < preferred; ++i, ++expected) {
-            ASSERT_EQ(halves[0][half][i], expected) << "switch " << n;
-            ASSERT_EQ(halves[1][half][i], -expected) << "switch " << n;
+            // The count wraps like the 16-bit samples it is written into.
+            ASSERT_EQ(halves[0][half][i], static_cast<std::int16_t>(expected)) << "switch " << n;
+            ASSERT_EQ(halves[1][half][i], static_cast<std::int16_t>(-static_cast<std::int16_t>(expected)))
+                << "switch " << n;
         }
         EXPECT_EQ(halves[2][half], std::vector<std::int16_t>(preferred, 99));
         EXPECT_LE(stream.Leftover(), capacity);
