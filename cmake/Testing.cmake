@@ -57,6 +57,10 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/testsupport/asiodriver/TestAsioDriver.def)
   set_target_properties(vandra_test_asio PROPERTIES PREFIX "" OUTPUT_NAME vandra_test_asio)
   target_link_libraries(vandra_test_asio PRIVATE ole32 uuid)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The exports are stdcall: the undecorated names of the .def file stand for them.
+    target_link_options(vandra_test_asio PRIVATE -Wl,--enable-stdcall-fixup)
+  endif()
 endif()
 
 if(WIN32 AND win32_tests)

@@ -3,6 +3,7 @@
 #include "model/DefaultKit.h"
 #include "model/Kit.h"
 #include "testsupport/Recorders.h"
+#include "testsupport/TestAsioDriverWin32.h"
 #include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,43 +19,7 @@
 
 namespace {
 
-const CLSID kDriverClass = {0x5a1e0f7e, 0x1b2c, 0x4d3e, {0x8f, 0x90, 0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6}};
-const wchar_t kDriverClassText[] = L"{5A1E0F7E-1B2C-4D3E-8F90-A1B2C3D4E5F6}";
-const wchar_t kMissingClassText[] = L"{5A1E0F7E-1B2C-4D3E-8F90-A1B2C3D4E5F7}";
-const wchar_t kFolderClassText[] = L"{5A1E0F7E-1B2C-4D3E-8F90-A1B2C3D4E5F8}";
-const wchar_t kDriverName[] = L"Vandra Test Driver";
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::wstring DriverFile() {
-    std::string path = VANDRA_TEST_ASIO_DLL;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return L"Z:" + Wide(path);
-}
-
-void SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value, DWORD type = REG_SZ) {
-    HKEY opened = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr), ERROR_SUCCESS);
-    RegSetValueExW(opened, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(opened);
-}
-
-void RegisterClass(const std::wstring& clsid, const std::wstring& server, DWORD type = REG_SZ) {
-    SetText(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid + L"\\InprocServer32", nullptr, server, type);
-    SetText(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
-}
-
-void RegisterDriver(const std::wstring& key, const std::wstring& description, const std::wstring& clsid) {
-    SetText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ASIO\\" + key, L"CLSID", clsid);
-    if (!description.empty()) SetText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ASIO\\" + key, L"Description", description);
-}
-
-void ClearDrivers() {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ASIO");
-    for (const wchar_t* clsid : {kDriverClassText, kMissingClassText, kFolderClassText})
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + clsid).c_str());
-}
+using namespace test_asio;
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,20 +44,10 @@ struct CountingSource {
     }
 };
 
-void Note(const std::string& line) {
-    using NoteFunction = void (*)(const char*);
-    HMODULE driver = GetModuleHandleW(L"vandra_test_asio.dll");
-    auto note = driver ? reinterpret_cast<NoteFunction>(reinterpret_cast<void*>(GetProcAddress(driver, "TestAsioNote")))
-                       : nullptr;
-    if (note) note(line.c_str());
-}
-
 class AsioOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearDrivers();
-        RegisterDriver(L"VandraTest", kDriverName, kDriverClassText);
-        RegisterClass(kDriverClassText, DriverFile());
+        ASSERT_TRUE(InstallDriver());
         settings.m_output = kDriverName;
         settings.m_lineMap.Set(0, 1);
         settings.m_lineMap.Set(1, 2);
@@ -101,13 +56,12 @@ protected:
     }
     void TearDown() override {
         output.Close(AsioOutput::kShortPauseMs);
-        SetEnvironmentVariableA("VANDRA_TEST_ASIO", nullptr);
+        ForgetConfiguration();
         ClearDrivers();
         if (owner) DestroyWindow(owner);
     }
     void Configure(const std::string& options) {
-        const std::string all = "log=" + folder.Path("calls.log").string() + ";data=" + folder.Path("out").string() + ";" + options;
-        SetEnvironmentVariableA("VANDRA_TEST_ASIO", all.c_str());
+        test_asio::Configure(folder.Path("calls.log").string(), folder.Path("out").string(), options);
     }
     OutputRequest Request(int blockFrames = 128) {
         OutputRequest request = MakeOutputRequest(settings, owner);
@@ -453,6 +407,9 @@ TEST_F(AsioOutputTest, ANoteOfTheBuiltInKitPlaysThroughTheDriverAsTheEngineRende
     EXPECT_NEAR(Rms(left), Rms(expectedLeft), Rms(expectedLeft) * 0.02);
     EXPECT_NEAR(Rms(right), Rms(expectedRight), Rms(expectedRight) * 0.02);
     EXPECT_NEAR(Crossings(left), Crossings(expectedLeft), 4);
+    // Measured here: the driver's channels equal the engine's own rendering sample for sample.
+    EXPECT_EQ(left, expectedLeft);
+    EXPECT_EQ(right, expectedRight);
     // Kept for a look with sox: 16-bit stereo at 44100 Hz.
     std::vector<std::int16_t> interleaved;
     for (std::size_t i = 0; i < left.size(); ++i) {
