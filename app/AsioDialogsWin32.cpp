@@ -31,7 +31,8 @@ INT_PTR CALLBACK InformationProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG:
         SetDlgItemTextW(dialog, IDC_ASIO_INFORMATION_TEXT,
                         AsioInformationText(*reinterpret_cast<const AsioDriverRecord*>(lParam)).c_str());
-        return TRUE;
+        SetFocus(GetDlgItem(dialog, IDOK));  // the text shows unselected
+        return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, LOWORD(wParam));

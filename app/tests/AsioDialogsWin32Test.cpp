@@ -18,10 +18,17 @@ namespace {
 using modal_dialog::Click;
 using modal_dialog::Text;
 
-// The dialog as drawn, as a 32-bit BMP in the test build's folder, for a person to look at.
+// The dialog as drawn, as a 32-bit BMP in the test build's folder, for a person to look at. The
+// screen holds the dialog only when the tests run in a Wine virtual desktop
+// (tools/wine-run.sh explorer /desktop=name,1024x768 vandra_win32_tests.exe ...).
 void SaveScreenshot(HWND window, const std::string& name) {
+    SetForegroundWindow(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);
+    for (int i = 0; i < 60; ++i) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(10);
+    }
     RECT r;
     GetWindowRect(window, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
