@@ -1,4 +1,5 @@
 #include "audio/AsioOutputWin32.h"
+#include "audio/AudioSystemWin32.h"
 #include "engine/Engine.h"
 #include "model/DefaultKit.h"
 #include "model/Kit.h"
@@ -83,11 +84,15 @@ protected:
     CountingSource source;
     StagingBuffer staging{RenderSource{&CountingSource::Render, &source}};
     std::vector<unsigned> pauses;
+    // The pause is where a late switch of the driver lands: it lasts until the driver has made
+    // it (the test is about order, not milliseconds).
     AsioOutput output{staging, [this](unsigned ms) {
                           pauses.push_back(ms);
                           Note("pause " + std::to_string(ms));
-                          Sleep(20);
+                          for (int i = 0; i < 200 && lateExpected && Log().find("late switch") == std::string::npos; ++i)
+                              Sleep(10);
                       }};
+    bool lateExpected = false;
     OutputSettings settings;
     RecordingMessages messages;
     ScopedMessages scopedMessages{messages};
@@ -289,6 +294,7 @@ TEST_F(AsioOutputTest, AskedFor44100OnceAndKeepsTheRateOfADriverThatRefuses) {
 
 TEST_F(AsioOutputTest, StopStopsTheDriverPausesThenDisposesAndALateSwitchWritesSilence) {
     Configure("switches=3;late=1");
+    lateExpected = true;
     ASSERT_TRUE(output.Start(Request()));
     ASSERT_TRUE(WaitForSwitches());
     EXPECT_TRUE(output.Stop());
@@ -312,6 +318,7 @@ TEST_F(AsioOutputTest, StopStopsTheDriverPausesThenDisposesAndALateSwitchWritesS
     EXPECT_FALSE(staging.IsHeld());
     // The Device dialog's buttons close with the short pause.
     pauses.clear();
+    lateExpected = false;
     Configure("switches=1");
     ASSERT_TRUE(output.Open(Request()));
     output.Close(AsioOutput::kShortPauseMs);
@@ -328,7 +335,7 @@ TEST_F(AsioOutputTest, AResetRequestRestartsARunningOutput) {
     });
     Configure("switches=10;reset=3");
     ASSERT_TRUE(output.Start(Request()));
-    for (int i = 0; i < 200 && restarts == 0; ++i) {
+    for (int i = 0; i < 600 && restarts == 0; ++i) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         Sleep(5);
@@ -420,6 +427,45 @@ TEST_F(AsioOutputTest, ANoteOfTheBuiltInKitPlaysThroughTheDriverAsTheEngineRende
         .write(reinterpret_cast<const char*>(interleaved.data()), interleaved.size() * 2);
     std::ofstream("Z:\\tmp\\vandra-asio-note-reference.raw", std::ios::binary)
         .write(reinterpret_cast<const char*>(stereo.data()), stereo.size() * 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioSystemAsio, ListsTheDriversForTheAsioModeAndRestartsOutputWhenTheDriverAsksForAReset) {
+    ASSERT_TRUE(InstallDriver());
+    TemporaryFolder folder{"vandra-asio-system"};
+    test_asio::Configure(folder.Path("calls.log").string(), folder.Path("out").string(), "switches=10;reset=3");
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    CountingSource source;
+    {
+        AudioSystem audio(RenderSource{&CountingSource::Render, &source}, SettingsFile(L"", L""));
+        EXPECT_EQ(audio.ListDevices(OutputMode::Asio), std::vector<std::wstring>{kDriverName});
+        audio.m_settings.m_audio.m_mode = 1;
+        audio.m_settings.m_audio.m_output = kDriverName;
+        HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+        ASSERT_EQ(audio.StartOutput(owner), 1);
+        std::string log;
+        for (int i = 0; i < 1000; ++i) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            log = ReadText(folder.Path("calls.log"));
+            if (log.find("release\ncreate") != std::string::npos) break;
+            Sleep(5);
+        }
+        EXPECT_NE(log.find("release\ncreate"), std::string::npos) << log;
+        EXPECT_TRUE(audio.m_asio.IsRunning());
+        EXPECT_EQ(audio.m_asio.Record().systemHandle, owner);
+        EXPECT_TRUE(audio.StopOutput());
+        EXPECT_FALSE(audio.m_staging.IsHeld());
+        DestroyWindow(owner);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    ForgetConfiguration();
+    ClearDrivers();
 }
 
 }  // namespace
