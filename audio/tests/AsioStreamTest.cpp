@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -256,6 +260,48 @@ TEST(AsioStreamLateTest, ASwitchAfterStopWritesSilenceAndAfterDisposalTouchesNot
     stream.Switch(0, nullptr);  // the storage is gone: nothing may be read or written
     EXPECT_EQ(halves[0], std::vector<std::int32_t>(32, 5));
     EXPECT_EQ(source.calls, callsWhilePlaying);
+}
+
+}  // namespace
+
+namespace {
+
+// A driver thread switching as fast as it can while the GUI thread ends the run the way close
+// does: once the stream is idle after each flag, nothing may touch the staging storage or the
+// buffers again (AddressSanitizer sees a use after the release; ThreadSanitizer a race).
+TEST(AsioStreamConcurrency, SwitchesAfterTheRunEndsNeverTouchReleasedStorage) {
+    for (int round = 0; round < 20; ++round) {
+        CountingSource source;
+        StagingBuffer staging{RenderSource{&CountingSource::Render, &source}};
+        AsioStream stream{staging};
+        AsioLineMap lines;
+        lines.Set(0, 1);
+        auto halves = std::make_unique<std::vector<std::int16_t>[]>(2);
+        halves[0].assign(64, 0);
+        halves[1].assign(64, 0);
+        ASSERT_TRUE(stream.Prepare(32, 64, AsioStagingCapacity({64, 64, 64, 0}, 32), &lines));
+        stream.AddOutput(halves[0].data(), halves[1].data(), kAsioInt16Lsb);
+        stream.Start();
+        std::atomic<bool> driverRuns{true};
+        std::atomic<int> switches{0};
+        std::thread driver([&] {
+            for (std::int32_t index = 0; driverRuns.load(); ++index) {
+                stream.Switch(index, nullptr);
+                switches.fetch_add(1);
+            }
+        });
+        while (switches.load() < 10) std::this_thread::yield();
+        stream.StopRendering();
+        while (!stream.Idle()) std::this_thread::yield();
+        stream.EndBuffers();
+        while (!stream.Idle()) std::this_thread::yield();
+        stream.Release();
+        halves.reset();  // the driver's buffers are disposed of
+        const int before = switches.load();
+        while (switches.load() < before + 10) std::this_thread::yield();
+        driverRuns.store(false);
+        driver.join();
+    }
 }
 
 }  // namespace
