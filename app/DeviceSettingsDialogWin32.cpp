@@ -1,5 +1,6 @@
 #include "app/DeviceSettingsDialogWin32.h"
 
+#include "app/AsioDialogsWin32.h"
 #include "audio/AudioSystemWin32.h"
 #include "midi/MidiPorts.h"
 #include "resources/resource.h"
@@ -185,5 +186,9 @@ bool ProgramDeviceDialog::Run(void* owner) {
     context.settings = &m_audio.m_settings;
     context.ports = &m_ports;
     context.devices = [this](OutputMode mode) { return m_audio.ListDevices(mode); };
+    // The dialog has set `Output` to the chosen driver for the button's run.
+    context.asioButton = [this](HWND dialog, int button, const std::wstring&) {
+        RunAsioButton(m_instance, dialog, button, m_audio.m_asio, m_audio.m_settings.m_audio);
+    };
     return RunDeviceSettingsDialog(m_instance, static_cast<HWND>(owner), context);
 }

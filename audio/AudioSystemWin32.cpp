@@ -5,7 +5,15 @@ AudioSystem::AudioSystem(RenderSource source, SettingsFile file)
       m_staging(source),
       m_directSound(m_staging),
       m_wasapi(m_staging, m_scheduling),
-      m_output(m_settings.m_audio, m_staging, OutputBackendTable(&m_directSound, nullptr, &m_wasapi)) {}
+      m_asio(m_staging),
+      m_output(m_settings.m_audio, m_staging, OutputBackendTable(&m_directSound, &m_asio, &m_wasapi)) {
+    // A driver whose buffer size or rate was changed in its own panel may stop calling back
+    // until it is opened again.
+    m_asio.SetResetHandler([this] {
+        StopOutput();
+        StartOutput(m_owner);
+    });
+}
 
 AudioSystem::~AudioSystem() {
     StopOutput();
@@ -23,6 +31,7 @@ int AudioSystem::ReadSettings() {
 }
 
 int AudioSystem::StartOutput(void* owner) {
+    m_owner = owner;
     m_scheduling.Load();
     return m_output.StartOutput(owner);
 }

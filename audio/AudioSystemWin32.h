@@ -4,6 +4,7 @@
 // never destroys.
 #pragma once
 
+#include "audio/AsioOutputWin32.h"
 #include "audio/AudioOutput.h"
 #include "audio/DirectSoundOutputWin32.h"
 #include "audio/MultimediaSchedulingWin32.h"
@@ -40,5 +41,9 @@ public:
     MultimediaScheduling m_scheduling;
     DirectSoundOutput m_directSound;
     WasapiOutput m_wasapi;  // its render thread registers with m_scheduling
+    AsioOutput m_asio;
     AudioOutput m_output;
+
+private:
+    void* m_owner = nullptr;  // of the last start, for a restart the ASIO driver asks for
 };

@@ -3,6 +3,7 @@
 // while output is stopped; the audio threads read the copies their back end took at start.
 #pragma once
 
+#include "audio/AsioLineMap.h"
 #include "midi/MidiSettings.h"
 #include "model/EngineDimensions.h"
 
@@ -27,7 +28,7 @@ struct OutputSettings {
     int m_bufferCount = kFallbackBufferCount;
     int m_exclMode = 0;
     int m_samplingRate = kEngineRate;  // -1 stands for 44100
-    std::array<int, kAsioLineCount> m_lineMap{};  // 0 none, 1 left, 2 right
+    AsioLineMap m_lineMap;  // 0 none, 1 left, 2 right; read by the ASIO callback
 
     // Frames per render block as the output paths use it: a stored value outside 1..8192 would
     // make the pull loop spin (0 frames never fill a request) or overrun the engine's mix

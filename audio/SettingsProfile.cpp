@@ -53,7 +53,7 @@ void ReadSettings(ProfileStore& store, Settings& settings) {
     audio.m_samplingRate = ReadInt(store, kAudio, L"SamplingRate", kEngineRate);
     for (int n = 0; n < kAsioLineCount; ++n) {
         int value = ReadInt(store, kLines, AsioLineKey(n), LineDefault(n));
-        audio.m_lineMap[n] = value >= 0 && value <= 2 ? value : 0;
+        audio.m_lineMap.Set(n, value);  // outside 0..2 routes nowhere
     }
     MidiSettings& midi = settings.m_midi;
     midi.m_in = ReadText(store, kMidi, L"In");

@@ -35,6 +35,12 @@ void StagingBuffer::RenderBlock() {
 }
 
 // Audio thread.
+void StagingBuffer::RenderInto(std::int16_t* destination, int frames) {
+    std::memset(destination, 0, static_cast<std::size_t>(frames) * kBytesPerFrame);
+    if (m_source.render) m_source.render(m_source.context, destination, frames);
+}
+
+// Audio thread.
 void StagingBuffer::Pull(std::uint8_t* destination, std::size_t bytes) {
     if (!m_bytes) {
         std::memset(destination, 0, bytes);

@@ -35,6 +35,12 @@ public:
     // last byte of a request. Without storage or source it writes silence.
     void Pull(std::uint8_t* destination, std::size_t bytes);
 
+    // Audio thread. For a path with its own rule over the same storage (ASIO counts frames):
+    // clears `frames` frames at `destination` inside the storage and renders them there.
+    void RenderInto(std::int16_t* destination, int frames);
+    // Audio thread. The storage as interleaved 16-bit stereo samples; null when none is held.
+    std::int16_t* Samples() { return m_storage.get(); }
+
     bool IsHeld() const { return m_storage != nullptr; }
     std::size_t Leftover() const { return m_leftover; }
     std::size_t StorageBytes() const { return m_storageBytes; }

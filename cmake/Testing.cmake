@@ -49,13 +49,29 @@ target_compile_definitions(vandra_tests PRIVATE
 add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests>)
 set_tests_properties(portable_tests PROPERTIES TIMEOUT 900)
 
+if(WIN32)
+  # The ASIO host's tests load this driver through COM from the test prefix's registry. It is
+  # built for both targets and never placed beside the program.
+  add_library(vandra_test_asio SHARED
+    ${CMAKE_SOURCE_DIR}/testsupport/asiodriver/TestAsioDriverWin32.cpp
+    ${CMAKE_SOURCE_DIR}/testsupport/asiodriver/TestAsioDriver.def)
+  set_target_properties(vandra_test_asio PROPERTIES PREFIX "" OUTPUT_NAME vandra_test_asio)
+  target_link_libraries(vandra_test_asio PRIVATE ole32 uuid)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The exports are stdcall: the undecorated names of the .def file stand for them.
+    target_link_options(vandra_test_asio PRIVATE -Wl,--enable-stdcall-fixup)
+  endif()
+endif()
+
 if(WIN32 AND win32_tests)
   add_executable(vandra_win32_tests ${win32_tests})
+  add_dependencies(vandra_win32_tests vandra_test_asio)
   target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 vandra_testsupport GTest::gtest_main)
   # Dialog tests read the program's own templates from Vandra.exe beside them.
   add_dependencies(vandra_win32_tests Vandra)
   target_compile_definitions(vandra_win32_tests PRIVATE
-    VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
+    VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}"
+    VANDRA_TEST_ASIO_DLL="$<TARGET_FILE:vandra_test_asio>")
   add_test(NAME win32_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_win32_tests>)
   set_tests_properties(win32_tests PROPERTIES TIMEOUT 900)
 endif()

@@ -1,0 +1,188 @@
+#include "app/AsioDialogsWin32.h"
+#include "resources/resource.h"
+#include "testsupport/ModalDialogWin32.h"
+#include "testsupport/Recorders.h"
+#include "testsupport/TemporaryFolder.h"
+#include "testsupport/TestAsioDriverWin32.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using modal_dialog::Click;
+using modal_dialog::Text;
+
+// The dialog as drawn, as a 32-bit BMP in the test build's folder, for a person to look at. The
+// screen holds the dialog only when the tests run in a Wine virtual desktop
+// (tools/wine-run.sh explorer /desktop=name,1024x768 vandra_win32_tests.exe ...).
+void SaveScreenshot(HWND window, const std::string& name) {
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 60; ++i) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(10);
+    }
+    RECT r;
+    GetWindowRect(window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4d42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + w * h * 4;
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(AsioInformationText, OneLinePerValueInTheRecordsOrder) {
+    AsioDriverRecord record;
+    record.asioVersion = 2;
+    record.driverVersion = 7;
+    record.name = L"Vandra Test ASIO";
+    record.sampleRate = 44100;
+    record.inputChannels = 2;
+    record.inputLatency = 11;
+    record.outputChannels = 8;
+    record.outputLatency = 22;
+    record.sizes = AsioBufferSizes{64, 2048, 256, -1};
+    EXPECT_EQ(AsioInformationText(record),
+              L" Name : Vandra Test ASIO\r\n ASIO Version : 2\r\n Driver Version : 7\r\n"
+              L" SamplingRate : 44100.000000\r\n Input Channels : 2\r\n Input Latency : 11\r\n"
+              L" Output Channels : 8\r\n Output Latency : 22\r\n Buffer min size : 64\r\n"
+              L" Buffer max size : 2048\r\n Buffer preferred size : 256\r\n Buffer granularity size : -1\r\n");
+}
+
+class AsioDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        instance = modal_dialog::LoadProgramResources();
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(test_asio::InstallDriver());
+        test_asio::Configure(folder.Path("calls.log").string(), folder.Path("out").string(), "out=4;switches=5");
+        settings.m_output = test_asio::kDriverName;
+        settings.m_lineMap.Set(0, 1);
+        settings.m_lineMap.Set(1, 2);
+        owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    }
+    void TearDown() override {
+        test_asio::ForgetConfiguration();
+        test_asio::ClearDrivers();
+        DestroyWindow(owner);
+    }
+    std::string Log() {
+        std::ifstream in(folder.Path("calls.log"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    HINSTANCE instance = nullptr;
+    TemporaryFolder folder{"vandra-asio-dialogs"};
+    StagingBuffer staging;
+    std::vector<unsigned> pauses;
+    AsioOutput asio{staging, [this](unsigned ms) { pauses.push_back(ms); }};
+    OutputSettings settings;
+    RecordingMessages messages;
+    ScopedMessages scoped{messages};
+    HWND owner = nullptr;
+};
+
+TEST_F(AsioDialogsTest, DispInfoShowsTheOpenDriversRecordAndClosesWithTheShortPause) {
+    std::wstring shown;
+    const bool acted = modal_dialog::Drive(
+        L"ASIO Informations",
+        [&](HWND dialog) {
+            shown = Text(GetDlgItem(dialog, IDC_ASIO_INFORMATION_TEXT));
+            SaveScreenshot(dialog, "asio-informations.bmp");
+            Click(dialog, IDOK);
+        },
+        [&] { RunAsioButton(instance, owner, IDC_DEVICE_DISP_INFO, asio, settings); });
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(shown.find(L" Name : Vandra Test ASIO\r\n ASIO Version : 2\r\n Driver Version : 7\r\n"), 0u) << shown;
+    EXPECT_NE(shown.find(L" Output Channels : 4\r\n"), std::wstring::npos);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(pauses, std::vector<unsigned>{AsioOutput::kShortPauseMs});
+    EXPECT_FALSE(asio.IsRunning());
+    EXPECT_FALSE(asio.IsLoaded());
+}
+
+TEST_F(AsioDialogsTest, LineSettingsShowsAColumnPerOutputAndClicksStepTheLineMap) {
+    std::wstring group, third[4];
+    bool fifth = true;
+    RECT ok{}, cancel{};
+    const bool acted = modal_dialog::Drive(
+        L"ASIO Line Settings",
+        [&](HWND dialog) {
+            group = Text(GetDlgItem(dialog, IDC_ASIO_LINE_GROUP));
+            fifth = GetDlgItem(dialog, IDC_ASIO_LINE_FIRST + 4) != nullptr;
+            HWND button = GetDlgItem(dialog, IDC_ASIO_LINE_FIRST + 2);
+            third[0] = Text(button);
+            SaveScreenshot(dialog, "asio-line-settings.bmp");
+            for (int i = 1; i < 4; ++i) {
+                Click(dialog, IDC_ASIO_LINE_FIRST + 2);
+                third[i] = Text(button);
+            }
+            Click(dialog, IDC_ASIO_LINE_FIRST + 2);  // left at "L"
+            GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+            GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&ok), 2);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&cancel), 2);
+            Click(dialog, IDCANCEL);
+        },
+        [&] { RunAsioButton(instance, owner, IDC_DEVICE_LINE_SETTING, asio, settings); });
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(group, L" Output : 4 ");
+    EXPECT_FALSE(fifth);
+    EXPECT_EQ(third[0], L"-");
+    EXPECT_EQ(third[1], L"L");
+    EXPECT_EQ(third[2], L"R");
+    EXPECT_EQ(third[3], L"-");
+    EXPECT_EQ(ok.left, 4 * 32 + 36);
+    EXPECT_EQ(ok.top, 12);
+    EXPECT_EQ(cancel.left, ok.left);
+    // Cancel keeps what the clicks did.
+    EXPECT_EQ(settings.m_lineMap[2], 1);
+    EXPECT_EQ(settings.m_lineMap[0], 1);
+}
+
+TEST_F(AsioDialogsTest, ControlPanelAsksTheDriverAndADriverThatCannotLoadIsReportedTwice) {
+    RunAsioButton(instance, owner, IDC_DEVICE_CONTROL_PANEL, asio, settings);
+    EXPECT_NE(Log().find("controlPanel"), std::string::npos) << Log();
+    EXPECT_TRUE(messages.shown.empty());
+
+    test_asio::Configure(folder.Path("calls.log").string(), folder.Path("out").string(), "fail=init");
+    RunAsioButton(instance, owner, IDC_DEVICE_CONTROL_PANEL, asio, settings);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, L"Cannot Open : Audio Out Device");
+    EXPECT_EQ(messages.shown[0].caption, L"Error");
+    EXPECT_EQ(messages.shown[1].text, L"ASIO Driver : Could not Open");
+    EXPECT_EQ(messages.shown[1].caption, L"Error");
+    EXPECT_EQ(messages.shown[1].owner, owner);
+}
+
+}  // namespace
