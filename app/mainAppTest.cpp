@@ -14,6 +14,7 @@
 #include "testsupport/CapturedAudio.h"
 #include "testsupport/Envelopes.h"
 #include "testsupport/TemporaryFolder.h"
+#include "testsupport/TestAsioDriverWin32.h"
 #include "tools/knobgen/PngWriter.h"
 
 #include <windows.h>
@@ -350,6 +351,10 @@ int main(int argc, char** argv) {
                               "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"
                               "[MIDI]\r\nIn=Drum Pads In\r\nOut=Drum Pads Out\r\n"),
                     "settings file names the Wine sound device and MIDI ports that do not exist");
+        // The tests' own ASIO driver, for the Device dialog; the program inherits its settings.
+        ok &= Check(test_asio::InstallDriver(), "the test ASIO driver is registered");
+        test_asio::Configure(program.Path("asio.log").string(), program.Path("asio").string(),
+                             "switches=100000;interval=5;pref=256");
         audio = AudioFile();
         ok &= Check(!audio.empty(), "captured sound file: " + Narrow(audio));
         return ok;
@@ -545,6 +550,63 @@ int main(int argc, char** argv) {
         }
         Check(bytes.size() > 44100 && peak > 10000, "pad 2 plays through WASAPI: " + std::to_string(bytes.size()) +
                                                        " bytes, 16-bit peak " + std::to_string(peak));
+        return true;
+    });
+
+    steps.Run("Device Settings chooses the test ASIO driver, shows its information, and a pad plays through it", [&] {
+        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+        HWND dialog = OpenDialog(main, IDM_DEVICE, process.dwProcessId, L"Device Settings");
+        if (!Check(dialog != nullptr, "\"Device ...\" opens Device Settings")) return false;
+        SendMessageW(GetDlgItem(dialog, IDC_DEVICE_ASIO), BM_CLICK, 0, 0);
+        Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == test_asio::kDriverName,
+              "the ASIO list offers the test driver (" + Narrow(ItemText(dialog, IDC_DEVICE_OUTPUT)) + ")");
+        Check(IsWindowEnabled(GetDlgItem(dialog, IDC_DEVICE_DISP_INFO)) != FALSE, "the ASIO buttons work");
+        // Posted: the information dialog is modal inside the program, a sent click would wait for it.
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_DISP_INFO, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_DEVICE_DISP_INFO)));
+        HWND info = nullptr;
+        WaitFor([&] {
+            auto found = TopWindows(process.dwProcessId, L"#32770", L"ASIO Informations");
+            info = found.empty() ? nullptr : found.front();
+            return info && IsWindowVisible(info);
+        }, 10000);
+        if (Check(info != nullptr, "\"DispInfo\" shows ASIO Informations")) {
+            const std::wstring lines = Text(GetDlgItem(info, IDC_ASIO_INFORMATION_TEXT));
+            Check(lines.find(L"Name : ") != std::wstring::npos && lines.find(L"Buffer preferred size : 256") != std::wstring::npos,
+                  "it shows what the driver answers (" + Narrow(lines.substr(0, lines.find(L'\r'))) + ")");
+            const std::string shot = screenshot.substr(0, screenshot.rfind(".png")) + "-asio-informations.png";
+            Check(SaveScreenshot(info, shot), "screenshot saved to " + shot);
+            PostMessageW(info, WM_COMMAND, IDOK, 0);
+            Check(WaitFor([&] { return !IsWindow(info); }, 5000), "it closes");
+        }
+        Sleep(500);  // the driver closes after its short pause
+        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        if (!Check(WaitFor([&] { return !IsWindow(dialog); }, 5000), "OK closes Device Settings")) return false;
+        WaitFor([&] { return GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1; }, 5000);
+        wchar_t output[128] = {};
+        GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
+        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == test_asio::kDriverName,
+              "the settings file says Mode 1 and the driver's name");
+        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
+            if (box != main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+        // The driver writes each output channel as 16-bit samples to its own file.
+        const std::wstring left = program.Path("asio.ch0").wstring();
+        Sleep(500);
+        const std::uint64_t before = CapturedAudio::FileBytes(left);
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_PAD_SD, BN_CLICKED), 0);
+        Sleep(1000);
+        std::ifstream raw(left.c_str(), std::ios::binary);
+        raw.seekg(static_cast<std::streamoff>(before - before % 2));
+        std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        int peak = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const int sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                         (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+            peak = std::max(peak, std::abs(sample));
+        }
+        Check(bytes.size() > 20000 && peak > 10000, "pad 2 plays through the ASIO driver: " +
+                                                        std::to_string(bytes.size()) + " bytes, 16-bit peak " +
+                                                        std::to_string(peak));
         return true;
     });
 
