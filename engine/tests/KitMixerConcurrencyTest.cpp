@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 #include "engine/NoteInstance.h"
 #include "model/DefaultKit.h"
+#include "testsupport/AllocationWatch.h"
 #include "testsupport/Envelopes.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+thread_local bool t_rendering = false;  // set by the test's audio thread for itself
 
 // Two control threads play, release and stop notes while a third renders and a fourth edits the
 // kit under its lock, for a few seconds. Run under ThreadSanitizer as well.
@@ -48,6 +51,7 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     auto renderer = [&] {
         std::vector<std::int16_t> out(2 * 1024);
         const int sizes[] = {128, 64, 441, 1024, 1};
+        t_rendering = true;
         for (unsigned i = 0; !stop.load(); ++i) {
             mixer.Render(out.data(), sizes[i % 5]);
             blocks.fetch_add(1);
@@ -66,6 +70,8 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
         }
     };
 
+    // The audio thread never allocates, however the other threads play, stop and edit.
+    AllocationWatch rendering([](const void*) { return t_rendering; }, nullptr);
     std::vector<std::thread> threads;
     threads.emplace_back(player, 0);
     threads.emplace_back(player, 5);
@@ -77,6 +83,7 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
 
     EXPECT_GT(blocks.load(), 50);
     EXPECT_GT(noteOns.load(), 20);
+    EXPECT_EQ(rendering.Count(), 0);
     // Every note is cut and dropped within the fade, whatever state the threads left it in.
     mixer.StopAllNotes();
     std::vector<std::int16_t> out(2 * 128);
