@@ -182,6 +182,30 @@ PadSound PlayPad(HWND main, const std::wstring& audioFile, int padId) {
     return pad;
 }
 
+// The sound one pad makes in a file of 16-bit samples (a WASAPI stream or an ASIO driver's
+// channel): bytes written in the second after the pad, and their peak.
+struct SixteenBitPad {
+    std::size_t bytes = 0;
+    int peak = 0;
+};
+
+SixteenBitPad PlayPadInto16BitFile(HWND main, const std::wstring& file, int padId, std::uint64_t alignment) {
+    const std::uint64_t before = CapturedAudio::FileBytes(file);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(padId, BN_CLICKED), 0);
+    Sleep(1000);
+    std::ifstream raw(file.c_str(), std::ios::binary);
+    raw.seekg(static_cast<std::streamoff>(before - before % alignment));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    SixteenBitPad pad;
+    pad.bytes = bytes.size();
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const int sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                     (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+        pad.peak = std::max(pad.peak, std::abs(sample));
+    }
+    return pad;
+}
+
 // ---- Windows of other processes ----
 
 // Asked of the window itself: GetWindowText would give another process's edit boxes and lists
@@ -536,20 +560,9 @@ int main(int argc, char** argv) {
             if (box != main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
         // WASAPI's shared stream reaches Wine's file device as it is: 16-bit stereo at 44100 Hz.
         Sleep(1000);
-        const std::uint64_t before = CapturedAudio::FileBytes(audio);
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_PAD_SD, BN_CLICKED), 0);
-        Sleep(1000);
-        std::ifstream raw(audio.c_str(), std::ios::binary);
-        raw.seekg(static_cast<std::streamoff>(before - before % 4));
-        std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-        int peak = 0;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const int sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                         (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-            peak = std::max(peak, std::abs(sample));
-        }
-        Check(bytes.size() > 44100 && peak > 10000, "pad 2 plays through WASAPI: " + std::to_string(bytes.size()) +
-                                                       " bytes, 16-bit peak " + std::to_string(peak));
+        const SixteenBitPad pad = PlayPadInto16BitFile(main, audio, IDC_PAD_SD, 4);
+        Check(pad.bytes > 44100 && pad.peak > 10000, "pad 2 plays through WASAPI: " + std::to_string(pad.bytes) +
+                                                         " bytes, 16-bit peak " + std::to_string(pad.peak));
         return true;
     });
 
@@ -592,21 +605,10 @@ int main(int argc, char** argv) {
         // The driver writes each output channel as 16-bit samples to its own file.
         const std::wstring left = program.Path("asio.ch0").wstring();
         Sleep(500);
-        const std::uint64_t before = CapturedAudio::FileBytes(left);
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_PAD_SD, BN_CLICKED), 0);
-        Sleep(1000);
-        std::ifstream raw(left.c_str(), std::ios::binary);
-        raw.seekg(static_cast<std::streamoff>(before - before % 2));
-        std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-        int peak = 0;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const int sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                         (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-            peak = std::max(peak, std::abs(sample));
-        }
-        Check(bytes.size() > 20000 && peak > 10000, "pad 2 plays through the ASIO driver: " +
-                                                        std::to_string(bytes.size()) + " bytes, 16-bit peak " +
-                                                        std::to_string(peak));
+        const SixteenBitPad pad = PlayPadInto16BitFile(main, left, IDC_PAD_SD, 2);
+        Check(pad.bytes > 20000 && pad.peak > 10000, "pad 2 plays through the ASIO driver: " +
+                                                         std::to_string(pad.bytes) + " bytes, 16-bit peak " +
+                                                         std::to_string(pad.peak));
         return true;
     });
 

@@ -224,6 +224,17 @@ void AsioOutput::Unload() {
     m_currentId = -1;
 }
 
+// Once no callback can reach the driver any more: callbacks find no host, the staging storage,
+// the driver and COM go.
+void AsioOutput::ForgetDriver() {
+    g_active.store(nullptr);
+    m_stream.Release();
+    Unload();
+    m_drivers.clear();
+    if (m_comInitialised) CoUninitialize();
+    m_comInitialised = false;
+}
+
 // Everything an open took is given back, whatever step failed: a driver left half-open may
 // refuse its buffers until the program restarts, and the Device dialog's buttons would run on it.
 bool AsioOutput::Fail(const OutputRequest& request, bool buffersCreated) {
@@ -232,12 +243,7 @@ bool AsioOutput::Fail(const OutputRequest& request, bool buffersCreated) {
     m_stream.EndBuffers();
     WaitForCallbacks();
     if (buffersCreated && m_driver) m_driver->disposeBuffers();
-    g_active.store(nullptr);
-    m_stream.Release();
-    Unload();
-    m_drivers.clear();
-    if (m_comInitialised) CoUninitialize();
-    m_comInitialised = false;
+    ForgetDriver();
     ReportAsioCannotOpen(request.m_owner);
     return false;
 }
@@ -353,12 +359,7 @@ long AsioOutput::Close(unsigned pauseMs) {
         return kAsioNotPresent;
     }
     const long result = m_driver ? m_driver->disposeBuffers() : kAsioNotPresent;
-    g_active.store(nullptr);
-    m_stream.Release();
-    Unload();
-    m_drivers.clear();
-    if (m_comInitialised) CoUninitialize();
-    m_comInitialised = false;
+    ForgetDriver();
     m_open = false;
     m_asOutput = false;
     return result;

@@ -91,6 +91,7 @@ public:
 private:
     bool LoadDriver(const std::wstring& name);
     void Unload();
+    void ForgetDriver();
     bool Fail(const OutputRequest& request, bool buffersCreated);
     bool WaitForCallbacks();
     void EnsureMessageWindow();
