@@ -180,3 +180,17 @@
 #define IDD_ASIO_LINE_SETTINGS 1002
 #define IDC_ASIO_LINE_GROUP 131
 #define IDC_ASIO_LINE_FIRST 139
+
+// Voice edit dialog and the metallic edit dialog (controls 2000..2199)
+#define IDD_VOICE_EDIT 1009
+#define IDD_METALLIC_EDIT 1010
+#define IDR_VOICE_EDIT_MENU 1011
+// (voice edit dialog controls go here)
+
+// Kit file dialogs (controls 2200..2499)
+#define IDD_COPY_PARAMETER 130
+#define IDD_COPY_PARTIAL 131
+#define IDD_INSTRUMENT_FILE 156
+#define IDD_NOTE_MAP 167
+#define IDD_SAVE_ALL 168
+// (kit file dialog controls go here)
