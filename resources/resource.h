@@ -160,6 +160,14 @@
 #define IDC_ENABLE_NOTE_OFF 1364
 #define IDC_WAVE_MONITOR 1205
 
+// Voice edit dialog and the metallic edit dialog (controls 2000..2199)
+#define IDD_VOICE_EDIT 1009
+#define IDD_METALLIC_EDIT 1010
+#define IDR_VOICE_EDIT_MENU 1011
+// (voice edit dialog controls go here)
+
+// (end of the voice edit dialog's ids)
+
 // Device Settings dialog
 #define IDD_DEVICE_SETTINGS 1000
 #define IDC_DEVICE_MIDI_IN 133
@@ -180,12 +188,6 @@
 #define IDD_ASIO_LINE_SETTINGS 1002
 #define IDC_ASIO_LINE_GROUP 131
 #define IDC_ASIO_LINE_FIRST 139
-
-// Voice edit dialog and the metallic edit dialog (controls 2000..2199)
-#define IDD_VOICE_EDIT 1009
-#define IDD_METALLIC_EDIT 1010
-#define IDR_VOICE_EDIT_MENU 1011
-// (voice edit dialog controls go here)
 
 // Kit file dialogs (controls 2200..2499)
 #define IDD_COPY_PARAMETER 130
