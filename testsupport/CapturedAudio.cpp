@@ -62,3 +62,40 @@ FrameSpan CapturedAudio::FindSound(double threshold, int channel) const {
     while (!loud(span.end - 1)) --span.end;
     return span;
 }
+
+double CapturedAudio::Amplitude(int channel, FrameSpan span, double frequency) const {
+    span.end = std::min(span.end, Frames());
+    const std::size_t n = span.Frames();
+    if (n < 2) return 0.0;
+    const double pi = 3.14159265358979323846;
+    const double step = 2.0 * pi * frequency / kSampleRate;
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(n - 1));
+        const double x = static_cast<double>(Sample(span.first + i, channel));
+        if (!std::isfinite(x)) continue;
+        re += w * x * std::cos(step * static_cast<double>(i));
+        im -= w * x * std::sin(step * static_cast<double>(i));
+        windowSum += w;
+    }
+    return windowSum > 0.0 ? 2.0 * std::sqrt(re * re + im * im) / windowSum : 0.0;
+}
+
+std::vector<std::size_t> CapturedAudio::Onsets(int channel, double threshold, double quiet,
+                                               std::size_t gapFrames) const {
+    std::vector<std::size_t> onsets;
+    // Armed by a long enough quiet stretch (the capture's start counts as one); the rise from
+    // quiet to the threshold in between does not disarm it.
+    bool armed = true;
+    std::size_t quietRun = 0;
+    for (std::size_t frame = 0; frame < Frames(); ++frame) {
+        const double magnitude = std::fabs(static_cast<double>(Sample(frame, channel)));
+        if (armed && magnitude >= threshold) {
+            onsets.push_back(frame);
+            armed = false;
+        }
+        quietRun = magnitude < quiet ? quietRun + 1 : 0;
+        if (quietRun >= gapFrames) armed = true;
+    }
+    return onsets;
+}

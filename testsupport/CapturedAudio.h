@@ -52,6 +52,13 @@ public:
     // plays).
     FrameSpan FindSound(double threshold, int channel = -1) const;
 
+    // Amplitude of one frequency in a channel over a span (a single-bin DFT, Hann-windowed):
+    // a full-scale sine of that frequency gives about 1. For comparing harmonics of a note.
+    double Amplitude(int channel, FrameSpan span, double frequency) const;
+    // Where notes start: frames at which the channel's magnitude reaches `threshold` after it
+    // stayed below `quiet` for at least `gapFrames` (or since the start of the capture).
+    std::vector<std::size_t> Onsets(int channel, double threshold, double quiet, std::size_t gapFrames) const;
+
 private:
     std::vector<float> m_samples;
 };

@@ -87,3 +87,27 @@ TEST(CapturedAudio, ReadsFromAnOffsetAndCountsWhatIsNotASample) {
 }
 
 }  // namespace
+
+TEST(CapturedAudio, MeasuresOneFrequencyAndFindsOnsets) {
+    // A 1 kHz sine at 0.5 and its third harmonic at 0.1, twice, with 0.1 s of silence between.
+    std::vector<float> samples(2 * 14400, 0.0f);
+    for (int burst : {0, 9600})
+        for (int n = 0; n < 4800; ++n) {
+            const double phase = 2 * 3.14159265358979323846 * n / 48.0;
+            samples[2 * (burst + n)] = static_cast<float>(0.5 * std::sin(phase) + 0.1 * std::sin(3 * phase));
+        }
+    const CapturedAudio audio(samples);
+    const FrameSpan first{0, 4800};
+    EXPECT_NEAR(audio.Amplitude(0, first, 1000.0), 0.5, 0.01);
+    EXPECT_NEAR(audio.Amplitude(0, first, 3000.0), 0.1, 0.01);
+    EXPECT_LT(audio.Amplitude(0, first, 2000.0), 0.005);
+    EXPECT_LT(audio.Amplitude(1, first, 1000.0), 1e-9);
+    const std::vector<std::size_t> onsets = audio.Onsets(0, 0.2, 0.01, 2400);
+    ASSERT_EQ(onsets.size(), 2u);
+    // The first sample above 0.2: the sum rises through 0.2 within the first period.
+    EXPECT_LT(onsets[0], 48u);
+    EXPECT_GE(onsets[1], 9600u);
+    EXPECT_LT(onsets[1], 9648u);
+    // Zero crossings inside a burst are no gap.
+    EXPECT_EQ(audio.Onsets(0, 0.2, 0.01, 10).size(), 2u);
+}
