@@ -37,6 +37,9 @@ endif()
 # replacement of operator new is linked only into programs that use it). Test drivers outside the test programs (the
 # program's integration test) link it too.
 file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
+if(WIN32)
+  list(FILTER testsupport_sources EXCLUDE REGEX "Posix[^/]*\\.cpp$")
+endif()
 add_library(vandra_testsupport STATIC ${testsupport_sources})
 target_link_libraries(vandra_testsupport PUBLIC vandra_core)
 
@@ -44,6 +47,11 @@ set(VANDRA_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared re
 
 add_executable(vandra_tests ${portable_tests})
 target_link_libraries(vandra_tests PRIVATE vandra_core vandra_testsupport GTest::gtest_main)
+if(NOT WIN32)
+  # The allocation watch sees the C allocation functions too (testsupport/AllocationWrapPosix.cpp).
+  target_link_options(vandra_tests PRIVATE
+    -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc -Wl,--wrap=free)
+endif()
 target_compile_definitions(vandra_tests PRIVATE
   VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
 add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests>)

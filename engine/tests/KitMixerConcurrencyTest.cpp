@@ -1,8 +1,12 @@
 #include "engine/Engine.h"
+#include "engine/KitInstrumentControls.h"
 #include "engine/NoteInstance.h"
 #include "model/DefaultKit.h"
+#include "model/InstrumentArchive.h"
+#include "model/KitFiles.h"
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/Envelopes.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,8 +23,9 @@ namespace {
 
 thread_local bool t_rendering = false;  // set by the test's audio thread for itself
 
-// Two control threads play, release and stop notes while a third renders and a fourth edits the
-// kit under its lock, for a few seconds. Run under ThreadSanitizer as well.
+// Two control threads play, release and stop notes and move levels and pans while a third
+// renders and a fourth edits the kit under its lock and reloads instruments through the kit
+// operations, for a few seconds. Run under ThreadSanitizer as well.
 TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     Kit kit;
     initDefaultKit(kit);
@@ -30,6 +36,21 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     KitMixer& mixer = engine.Mixer();
     mixer.AttachKit(&kit);
     mixer.Enable();
+    // An instrument file to reload, written from the kit's own first voice.
+    TemporaryFolder folder;
+    const std::wstring instrument = folder.Path("Kick.prm").wstring();
+    {
+        VoiceParam voice = *kit.Voice(0);
+        std::vector<VoiceParam*> voices{&voice};
+        ParameterDrum drum;
+        drum.type = L"BD";
+        drum.VoiceParam = &voices;
+        std::ofstream out(folder.Path("Kick.prm"), std::ios::binary);
+        ASSERT_TRUE(WriteParameterArchive(out, drum));
+    }
+    KitView view;
+    KitInstrumentControls controls(kit, mixer);
+    KitFiles files(kit, view, controls);
 
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
@@ -45,6 +66,8 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
             if (i % 50 == 0) mixer.StopAllNotes();
             if (i % 7 == 0) capture.Clear();
             mixer.SetInstrumentPan(slot, (i % 11) / 10.0);
+            mixer.SetInstrumentLevel(slot, (i % 5) / 4.0);
+            mixer.SetMasterLevel(0.5 + (i % 3) / 4.0);
             std::this_thread::yield();
         }
     };
@@ -56,10 +79,13 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
             mixer.Render(out.data(), sizes[i % 5]);
             blocks.fetch_add(1);
         }
+        t_rendering = false;  // the test's own buffer goes after this
     };
+    std::atomic<long> reloads{0};
     auto editor = [&] {
         for (unsigned i = 0; !stop.load(); ++i) {
             std::this_thread::yield();
+            if (i % 20 == 0 && files.loadParameterFile(int(i / 20 % kSlotCount), instrument)) reloads.fetch_add(1);
             std::lock_guard<KitLock> hold(kit.m_lock);
             VoiceParam& voice = *kit.Voice(int(i % kSlotCount));
             voice.m_name = (i % 2) ? L"バスドラム" : L"a much longer name than any short-string buffer holds";
@@ -70,7 +96,8 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
         }
     };
 
-    // The audio thread never allocates, however the other threads play, stop and edit.
+    // The audio thread never allocates or frees, however the other threads play, stop, edit and
+    // reload.
     AllocationWatch rendering([](const void*) { return t_rendering; }, nullptr);
     std::vector<std::thread> threads;
     threads.emplace_back(player, 0);
@@ -83,7 +110,9 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
 
     EXPECT_GT(blocks.load(), 50);
     EXPECT_GT(noteOns.load(), 20);
+    EXPECT_GT(reloads.load(), 5);
     EXPECT_EQ(rendering.Count(), 0);
+    EXPECT_EQ(rendering.Releases(), 0);
     // Every note is cut and dropped within the fade, whatever state the threads left it in.
     mixer.StopAllNotes();
     std::vector<std::int16_t> out(2 * 128);
