@@ -11,6 +11,7 @@ PKGS=(
   libboost1.81-dev libboost-serialization1.81-dev
   wine wine64 xvfb xauth fonts-wine fonts-noto-cjk fonts-ipafont-gothic
   sox imagemagick xdotool dpkg-dev hyperfine
+  clang libclang-rt-14-dev
 )
 
 need=()

@@ -33,5 +33,8 @@ echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || status=1
 
+echo "== fuzzing every reader of outside input for a short while"
+bash tools/fuzz/run.sh "${VANDRA_FUZZ_SECONDS:-45}" || status=1
+
 if [ "$status" = 0 ]; then echo "test-all: all tests passed"; else echo "test-all: FAILED"; fi
 exit "$status"
