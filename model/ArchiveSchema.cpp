@@ -61,9 +61,11 @@ std::optional<Class> ChildClass(const std::optional<Class>& parent, const std::s
     return std::nullopt;
 }
 
+// As the archive's own grammar sees names, or wider: it takes bytes above 127 as letters, so
+// they must count towards a name's length here too.
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-           c == '.' || c == '-';
+           c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool ParseClassNumber(const std::string& value, long& number) {

@@ -138,6 +138,10 @@ TEST_F(InstrumentFiles, BrokenArchivesAreRefusedWithTheKitUntouched) {
         Replaced(slotOne, "class_id=\"10\"", "class_id=\"40\""),
         Replaced(slotOne, "class_id_reference=\"9\"", "class_id_reference=\"-7\""),
         Replaced(slotOne, "<type>BD</type>", "<type>ALL</type>"),
+        // Bytes above 127 are name characters to the archive: an end tag this long once made it
+        // read past the name it compares with.
+        Replaced(slotOne, "</m_pitchEnv>", "</m_pitc" + std::string(90, '\xef') + "hEnv>"),
+        Replaced(slotOne, "<m_detune>", "<m_" + std::string(80, '\xc3') + ">"),
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
