@@ -105,15 +105,18 @@ bool VoiceEditFileDialogs::AskSaveInstrument(HWND owner, const std::wstring& ini
 class PlayDurationButton : public SubclassHandler {
 public:
     explicit PlayDurationButton(VoiceEditDialog& dialog) : m_dialog(dialog) {}
-    bool HandleMessage(HWND button, UINT message, WPARAM, LPARAM, LRESULT&) override {
+    bool HandleMessage(HWND button, UINT message, WPARAM, LPARAM lParam, LRESULT&) override {
         switch (message) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             m_dialog.PlayDurationDown();
             SetCapture(button);
             return false;
-        case WM_LBUTTONUP:
         case WM_CAPTURECHANGED:
+            // Taking the capture again for itself is no loss.
+            if (reinterpret_cast<HWND>(lParam) != button) m_dialog.PlayDurationUp();
+            return false;
+        case WM_LBUTTONUP:
         case WM_CANCELMODE:
             m_dialog.PlayDurationUp();
             return false;

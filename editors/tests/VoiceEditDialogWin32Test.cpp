@@ -139,7 +139,7 @@ TEST_F(VoiceEditDialogTest, OpensWithCaptionFirstPartialAndAuditionRecord) {
     EXPECT_EQ(Text(Item(IDC_VE_DURATION)), L"1000");
     EXPECT_EQ(Text(Item(IDC_VE_VELOCITY)), L"127");
     EXPECT_EQ(Text(Item(IDC_VE_NAME)), kit.Voice(kSlot)->m_name);
-    EXPECT_EQ(IsDlgButtonChecked(window, IDC_VE_PARTIAL1), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(window, IDC_VE_PARTIAL1), static_cast<UINT>(BST_CHECKED));
     EXPECT_NE(dialog->Editors().metallic, nullptr);
     EXPECT_FALSE(IsWindowVisible(dialog->Editors().metallic));
 }
@@ -184,7 +184,7 @@ TEST_F(VoiceEditDialogTest, ConnectionRadiosAndThruBoxes) {
     P(2).m_filterConnection = FILTER_PARALLEL;
     Click(window, IDC_VE_PARTIAL1 + 1);
     EXPECT_TRUE(IsWindowEnabled(Item(IDC_VE_BIQUAD1_THRU)));
-    EXPECT_EQ(IsDlgButtonChecked(window, IDC_VE_BIQUAD1_THRU), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(window, IDC_VE_BIQUAD1_THRU), static_cast<UINT>(BST_UNCHECKED));
     Click(window, IDC_VE_BIQUAD1_THRU);
     EXPECT_TRUE(P(1).m_biquad1.m_bThru);
     Click(window, IDC_VE_PARTIAL1 + 2);  // serial -> parallel partial: boxes disabled
@@ -392,8 +392,12 @@ TEST_F(VoiceEditDialogTest, SquareAddsOddHarmonicsAndAMutedPartialIsGone) {
 }
 
 TEST_F(VoiceEditDialogTest, ScreenshotOfTheDialog) {
-    ShowWindow(window, SW_SHOW);
-    Pump(200);
+    // The screen holds the dialog when the tests run in a Wine virtual desktop
+    // (tools/wine-run.sh explorer /desktop=name,1280x800 vandra_win32_tests.exe ...).
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(600);
     RECT r;
     GetWindowRect(window, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -409,7 +413,6 @@ TEST_F(VoiceEditDialogTest, ScreenshotOfTheDialog) {
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    PrintWindow(window, memory, 0);
     BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
     BITMAPFILEHEADER file{};

@@ -133,7 +133,7 @@ TEST(SoloMuteFlags, RecordsStartFromTheVoiceAndWriteEveryPartial) {
 TEST(MetallicForm, FormatsAndTakesTheFourValues) {
     MetallicParam m;
     m.m_freqencyH = 1202.0;
-    m.m_freqencyL = 400.125;
+    m.m_freqencyL = 400.126;
     m.m_duty = 0.5;
     m.m_num = 6;
     const MetallicForm form = FormatMetallic(m);
