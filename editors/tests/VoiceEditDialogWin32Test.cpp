@@ -302,6 +302,45 @@ TEST_F(VoiceEditDialogTest, CopyRefreshesTheBarsAndMuteFlagsFollowTheButtons) {
     EXPECT_NEAR(P(0).m_duty, 0.31, 1e-9);
 }
 
+// Answers the file dialogs as the user would and remembers the name the save dialog offered.
+class AnsweringFileDialogs : public VoiceEditFileDialogs {
+public:
+    std::wstring answer;
+    std::wstring offered;
+    bool AskOpenInstrument(HWND, std::wstring& path) override {
+        path = answer;
+        return true;
+    }
+    bool AskSaveInstrument(HWND, const std::wstring& initialName, std::wstring& path) override {
+        offered = initialName;
+        path = answer;
+        return true;
+    }
+};
+
+TEST_F(VoiceEditDialogTest, SaveOffersAFileNameStemAndEmptyPathsAreRefused) {
+    AnsweringFileDialogs fileDialogs;
+    Close();
+    services.fileDialogs = &fileDialogs;
+    Open(kSlot);
+    SetWindowTextW(Item(IDC_VE_NAME), L"a:b");
+    SendMessageW(window, WM_COMMAND, IDM_VE_SAVE, 0);
+    EXPECT_EQ(fileDialogs.offered, L"a_b");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, L"File Name Error!!");
+    EXPECT_EQ(messages.shown[0].caption, L"Message Box");
+    SendMessageW(window, WM_COMMAND, IDM_VE_LOAD, 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, L"File Name Error!!");
+    EXPECT_FALSE(destroyed);
+
+    TemporaryFolder folder;
+    fileDialogs.answer = folder.Wide("new.prm");  // a file that does not exist yet
+    SendMessageW(window, WM_COMMAND, IDM_VE_SAVE, 0);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(std::ifstream(folder.Path("new.prm")).good());
+}
+
 TEST_F(VoiceEditDialogTest, MenuCloseClosesAndEnterAndEscDoNot) {
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_VE_PLAY)));
     SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
