@@ -248,6 +248,11 @@ bool VoiceEditDialog::OnInit() {
     AttachSubclass(GetDlgItem(m_window, IDC_VE_PLAY_DURATION), std::make_unique<PlayDurationButton>(*this));
     AttachSubclass(GetDlgItem(m_window, IDC_VE_NOTE), std::make_unique<NoteNumberEdit>(*this));
     SetDlgItemTextW(m_window, IDC_VE_NAME, m_voice->m_name.c_str());
+    // The up-down keeps the default orientation (its lower end is the larger number, so the up
+    // arrow reports a negative change) and sits in the middle of a wide range: it never reaches
+    // an end, and the dialog keeps the note number itself.
+    SendDlgItemMessageW(m_window, IDC_VE_NOTE_SPIN, UDM_SETRANGE32, 1000000, 0);
+    SendDlgItemMessageW(m_window, IDC_VE_NOTE_SPIN, UDM_SETPOS32, 0, 500000);
     SendDlgItemMessageW(m_window, IDC_VE_NAME, EM_LIMITTEXT, kNameLimit, 0);
 
     // Bars start on partial 1; RefreshSelection re-points the per-partial ones.
@@ -508,6 +513,10 @@ void VoiceEditDialog::OnCopy() {
         std::lock_guard<KitLock> hold(m_services.kit->m_lock);
         copyPartial(*m_voice->Partial(destination), *m_voice->Partial(source));
     }
+    RefreshAfterCopy();
+}
+
+void VoiceEditDialog::RefreshAfterCopy() {
     // The copy carried the source's mute flag; the buttons decide the flags.
     ApplyMuteFlags(m_soloMute, *m_voice);
     RefreshSelection();

@@ -75,6 +75,9 @@ public:
     bool RepeatPlaying() const { return m_repeatPlaying; }
     // The partial the per-partial controls show.
     PartialParam* Selected() const;
+    // Something else copied into the shown voice in place (a copy between instruments): the
+    // mute flags follow the S/M buttons again and every control takes its field's value.
+    void RefreshAfterCopy();
 
 private:
     VoiceEditDialog(const VoiceEditServices& services, int slot, std::function<void()> onDestroyed);
@@ -140,6 +143,10 @@ public:
     void CloseEditor() override;
     bool EditorOpen() const override { return m_dialog != nullptr; }
     void PostReopen() override;
+    // After a copy into the voice the open dialog shows (if any).
+    void RefreshAfterCopy() {
+        if (m_dialog) m_dialog->RefreshAfterCopy();
+    }
 
 private:
     VoiceEditServices m_services;
