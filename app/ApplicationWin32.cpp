@@ -8,6 +8,7 @@
 #include "app/ProgramMidiWin32.h"
 #include "app/ProgramServicesWin32.h"
 #include "audio/AudioSystemWin32.h"
+#include "editors/VoiceEditDialogWin32.h"
 #include "engine/Engine.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
@@ -26,16 +27,20 @@ constexpr int kClassNameLength = 100;
 // What the kit-file operations show: the main window's pads, title, knobs and note numbers.
 class MainWindowKitView : public KitView {
 public:
-    explicit MainWindowKitView(MainWindow& window) : m_window(window) {}
+    MainWindowKitView(MainWindow& window, VoiceEditorHost& editor) : m_window(window), m_editor(editor) {}
     void RefreshPad(int slot) override { m_window.RefreshPad(slot); }
     void SetTitle(const std::wstring& title) override { m_window.SetKitTitle(title); }
     void ShowInstrumentControls(int slot, double level, double pan) override {
         m_window.ShowInstrumentControls(slot, level, pan);
     }
     void ShowNoteNumbers() override { m_window.RefreshNoteNumbers(); }
+    void CloseVoiceEditor() override { m_editor.Tracker().CloseEditor(); }
+    void VoicesReplacing(int slot) override { m_editor.Tracker().VoicesReplacing(slot); }
+    void VoicesReplaced(int slot) override { m_editor.Tracker().VoicesReplaced(slot); }
 
 private:
     MainWindow& m_window;
+    VoiceEditorHost& m_editor;
 };
 
 int MessageLoop(HACCEL accelerators) {
@@ -87,11 +92,21 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     ProcessControlWin32 processes;
     MainWindow window(instance, controller, processes);
     midi.ShowKnobsIn(&window);
-    MainWindowKitView view(window);
+    VoiceEditServices editing;
+    editing.kit = &application.GetKit();
+    editing.engine = &application.GetEngine();
+    editing.files = &application.Files();
+    editing.resources = instance;
+    editing.showName = [&window](int slot, const std::wstring&) { window.RefreshPad(slot); };
+    editing.waveMonitor = [&controller] { return controller.SystemSettings().waveMonitor; };
+    VoiceEditorHost editor(editing);
+    window.AttachVoiceEditor(&editor);
+    MainWindowKitView view(window, editor);
     application.ShowKitIn(&view);
 
     int quitCode = 0;
     if (window.Create()) {
+        editor.SetMainWindow(window.Handle());
         GdiPlusSession gdiplus;
         KnobImages images;
         if (gdiplus.Started()) images.Load(instance);

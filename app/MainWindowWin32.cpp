@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "app/SystemSettingsDialogWin32.h"
 #include "audio/OutputBackend.h"
+#include "editors/VoiceEditDialogWin32.h"
 #include "resources/resource.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/GdiPlusBitmapWin32.h"
@@ -312,7 +313,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         m_controller.OutputEnded(m_window);
         return 0;
     case kReopenEditorMessage:
-        return 0;  // no voice edit dialog in this program yet; nothing to reopen
+        OnReopenEditor();
+        return 0;
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(m_window, &r);
@@ -367,6 +369,7 @@ void MainWindow::OnInitDialog() {
 }
 
 void MainWindow::OnCommand(int id) {
+    if (OnNameButton(id)) return;
     if (int slot = SlotOfPad(id); slot >= 0) {
         m_controller.PlayInstrument(slot);
         return;
@@ -417,6 +420,18 @@ void MainWindow::OnCommand(int id) {
     }
 }
 
+bool MainWindow::OnNameButton(int id) {
+    const int slot = SlotOfNameButton(id);
+    if (slot < 0) return false;
+    if (m_editor) m_editor->Tracker().NameButtonClicked(slot);
+    return true;
+}
+
+// Any sender may ask; before any instrument was chosen there is nothing to reopen.
+void MainWindow::OnReopenEditor() {
+    if (m_editor) m_editor->Tracker().ReopenRequested();
+}
+
 void MainWindow::OnLoadKit() {
     m_controller.ResetMixerControls();
     SetKnobsFromModel();
@@ -441,7 +456,9 @@ void MainWindow::ShowPopupMenu(POINT clientPoint) {
 }
 
 void MainWindow::OnDestroy() {
-    // Whatever reads the kit from other threads stops first; the kit goes last.
+    // The voice edit dialog, its editor windows and its repeat thread point into the kit: they go
+    // first. Whatever reads the kit from other threads stops next; the kit goes last.
+    if (m_editor) m_editor->Tracker().CloseEditor();
     m_controller.BeginShutdown();
     m_launcher.CloseOnExit();
     // A MIDI callback that outlived its bounded wait may still read the voices: they stay then,

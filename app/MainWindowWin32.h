@@ -14,6 +14,7 @@
 #include <memory>
 
 class AppController;
+class VoiceEditorHost;
 class CGdiPlusBitmapResource;
 
 // The film strips and the logo; loaded once GDI+ runs, deleted before GDI+ shuts down.
@@ -44,6 +45,9 @@ public:
     ImageButton* LevelKnob(int slot) const { return m_levelKnobs[static_cast<size_t>(slot)]; }
     ImageButton* PanKnob(int slot) const { return m_panKnobs[static_cast<size_t>(slot)]; }
     ImageButton* MasterKnob() const { return m_masterKnob; }
+    // The voice edit dialog's host, before the window is created (none: the name buttons do
+    // nothing). It outlives the window.
+    void AttachVoiceEditor(VoiceEditorHost* editor) { m_editor = editor; }
 
     // Kit view: what the file operations and MIDI ask the window to show.
     void RefreshPad(int slot);
@@ -67,6 +71,8 @@ private:
     void OnCommand(int id);
     void OnDestroy();
     void OnLoadKit();
+    bool OnNameButton(int id);
+    void OnReopenEditor();
     void OnDrawLogo(const DRAWITEMSTRUCT& item);
     void ShowPopupMenu(POINT clientPoint);
 
@@ -80,6 +86,7 @@ private:
     std::array<ImageButton*, kInstrumentCount> m_levelKnobs{};
     std::array<ImageButton*, kInstrumentCount> m_panKnobs{};
     ImageButton* m_masterKnob = nullptr;
+    VoiceEditorHost* m_editor = nullptr;
 };
 
 // The colour pads: a push button with its own painting that plays on button release. False

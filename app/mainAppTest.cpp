@@ -636,6 +636,40 @@ int main(int argc, char** argv) {
         return true;
     });
 
+    steps.Run("a name button opens the voice edit dialog, which Exit ends with its repeat audition", [&] {
+        // No instrument chosen yet: a reopen request changes nothing.
+        PostMessageW(main, kReopenEditorMessage, 0, 0);
+        Sleep(500);
+        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 3").empty(), "reopen before any name button: no dialog");
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
+        std::vector<HWND> dialogs;
+        WaitFor([&] {
+            dialogs = TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 3");
+            return !dialogs.empty();
+        }, 5000);
+        if (!Check(dialogs.size() == 1, "the name button of slot 3 opens \"Edit Dialog: 3\"")) return false;
+        RECT below{}, dialog{};
+        GetWindowRect(main, &below);
+        GetWindowRect(dialogs[0], &dialog);
+        Check(dialog.left == below.left && dialog.top == below.bottom, "placed below the main window");
+        Check(ItemText(dialogs[0], IDC_VE_NAME) == L"SnareB", "it shows the instrument's name");
+        PostMessageW(GetDlgItem(dialogs[0], IDC_VE_REPEAT), BM_CLICK, 0, 0);
+        PostMessageW(GetDlgItem(dialogs[0], IDC_VE_PLAY), BM_CLICK, 0, 0);
+        Sleep(1200);
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_BD, BN_CLICKED), 0);
+        WaitFor([&] { return !TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(); }, 5000);
+        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 3").empty() &&
+                  TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").size() == 1,
+              "one dialog at a time: slot 1's replaces slot 3's");
+        dialogs = TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1");
+        if (!dialogs.empty()) {
+            PostMessageW(GetDlgItem(dialogs[0], IDC_VE_REPEAT), BM_CLICK, 0, 0);
+            PostMessageW(GetDlgItem(dialogs[0], IDC_VE_PLAY), BM_CLICK, 0, 0);
+        }
+        Sleep(300);
+        return true;
+    });
+
     steps.Run("Exit ends the program and the sequencer", [&] {
         PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
         const DWORD waited = WaitForSingleObject(process.hProcess, 5000);

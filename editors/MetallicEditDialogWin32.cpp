@@ -1,0 +1,95 @@
+#include "editors/MetallicEditDialogWin32.h"
+
+#include "editors/VoiceEditRules.h"
+#include "resources/resource.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct MetallicDialog {
+    HWND voiceDialog;
+    std::function<PartialParam*()> selected;
+};
+
+std::wstring ItemText(HWND dialog, int id) {
+    wchar_t text[128] = {};
+    GetDlgItemTextW(dialog, id, text, 128);
+    return text;
+}
+
+void Load(HWND dialog, const MetallicParam& metallic) {
+    const MetallicForm form = FormatMetallic(metallic);
+    SetDlgItemTextW(dialog, IDC_METALLIC_FREQUENCY_H, form.frequencyH.c_str());
+    SetDlgItemTextW(dialog, IDC_METALLIC_FREQUENCY_L, form.frequencyL.c_str());
+    SetDlgItemTextW(dialog, IDC_METALLIC_DUTY, form.duty.c_str());
+    SetDlgItemTextW(dialog, IDC_METALLIC_COUNT, form.count.c_str());
+    CheckDlgButton(dialog, IDC_METALLIC_THRU, metallic.m_bThru ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void Show(HWND dialog, const MetallicDialog& state) {
+    PartialParam* partial = state.selected ? state.selected() : nullptr;
+    if (!partial) return;
+    Load(dialog, partial->m_metallic);
+    RECT below{};
+    GetWindowRect(state.voiceDialog, &below);
+    SetWindowPos(dialog, HWND_TOPMOST, below.left, below.bottom, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
+void TakeOver(HWND dialog, const MetallicDialog& state) {
+    PartialParam* partial = state.selected ? state.selected() : nullptr;
+    if (!partial) return;
+    const MetallicForm form{ItemText(dialog, IDC_METALLIC_FREQUENCY_H), ItemText(dialog, IDC_METALLIC_FREQUENCY_L),
+                            ItemText(dialog, IDC_METALLIC_DUTY), ItemText(dialog, IDC_METALLIC_COUNT)};
+    // A refused count leaves the dialog open with what was typed.
+    if (TakeMetallicForm(form, partial->m_metallic, dialog)) ShowWindow(dialog, SW_HIDE);
+}
+
+INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<MetallicDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        return TRUE;
+    case WM_COMMAND:
+        if (!state) return FALSE;
+        switch (LOWORD(wParam)) {
+        case ID_SHOW_METALLIC:
+            Show(dialog, *state);
+            return TRUE;
+        case ID_PARTIAL_SELECTED:
+        case IDCANCEL:
+            ShowWindow(dialog, SW_HIDE);
+            return TRUE;
+        case IDOK:
+            TakeOver(dialog, *state);
+            return TRUE;
+        case IDC_METALLIC_THRU:
+            if (PartialParam* partial = state->selected ? state->selected() : nullptr)
+                partial->m_metallic.m_bThru = IsDlgButtonChecked(dialog, IDC_METALLIC_THRU) == BST_CHECKED ? 1 : 0;
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_CLOSE:
+        ShowWindow(dialog, SW_HIDE);
+        return TRUE;
+    case WM_NCDESTROY:
+        delete state;
+        SetWindowLongPtrW(dialog, DWLP_USER, 0);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected) {
+    auto state = std::make_unique<MetallicDialog>(MetallicDialog{voiceDialog, std::move(selected)});
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_METALLIC_EDIT), nullptr, &Procedure,
+                                     reinterpret_cast<LPARAM>(state.get()));
+    if (dialog) state.release();  // the window owns it now
+    return dialog;
+}

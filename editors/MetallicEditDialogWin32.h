@@ -1,0 +1,14 @@
+// The metallic edit dialog (template IDD_METALLIC_EDIT): created hidden with the voice edit
+// dialog, shown topmost below it by ID_SHOW_METALLIC, hidden by the partial-selection command,
+// CANCEL and its close box. OK takes its four values into the selected partial. GUI thread.
+#pragma once
+
+#include "model/VoiceParam.h"
+
+#include <windows.h>
+
+#include <functional>
+
+// `selected` names the partial the voice edit dialog shows at the moment of a command. The
+// dialog is owned by the desktop; the voice edit dialog destroys it.
+HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected);
