@@ -271,6 +271,82 @@ HWND OpenDialog(HWND main, int command, DWORD process, const wchar_t* caption) {
     return dialog;
 }
 
+// ---- The voice edit dialog ----
+
+// A top-level window of the program with this caption, once it shows; null when none does.
+HWND WaitForWindow(DWORD process, const std::wstring& caption, DWORD milliseconds) {
+    HWND window = nullptr;
+    WaitFor([&] {
+        auto found = TopWindows(process, L"#32770", caption);
+        window = found.empty() ? nullptr : found.front();
+        return window != nullptr;
+    }, milliseconds);
+    return window;
+}
+
+// A click on a dialog's button as the user makes it; it returns when the dialog has handled it.
+void Click(HWND dialog, int id) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+// A click whose handling opens a modal window: posted, so that the test goes on meanwhile.
+void PostClick(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void SetText(HWND dialog, int id, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+// Chooses an entry of a drop-down list the way a user's choice tells the dialog.
+void Choose(HWND dialog, int id, int index) {
+    HWND list = GetDlgItem(dialog, id);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(list, CB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list),
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+int Chosen(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)); }
+
+// Wheel notches over a value bar (one notch is 120; with Shift a notch moves ten steps).
+void Wheel(HWND dialog, int id, int delta, bool shift) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), WM_MOUSEWHEEL,
+                        MAKEWPARAM(shift ? MK_SHIFT : 0, static_cast<WORD>(static_cast<short>(delta))), 0,
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+// The default instrument's note: MIDI note 60.
+constexpr double kMiddleC = 261.6256;
+
+// Amplitude of harmonic k of a note over its first quarter second, left channel.
+double Harmonic(const PadSound& pad, double fundamental, int k) {
+    const FrameSpan attack{pad.sound.first, pad.sound.first + CapturedAudio::kSampleRate / 4};
+    return pad.audio.Amplitude(0, attack, fundamental * k);
+}
+
+// How often the level jumps up: 50 ms windows whose RMS is more than 1.5 times the one before
+// and clearly audible (a jump that spans two windows counts once). One note decays from its
+// start on; a repeat starts it again.
+int NoteStarts(const CapturedAudio& audio) {
+    const std::size_t window = CapturedAudio::kSampleRate / 20;
+    int starts = 0;
+    double previous = 0.0;
+    bool rising = false;
+    for (std::size_t first = 0; first + window <= audio.Frames(); first += window) {
+        const double rms = audio.Levels(0, FrameSpan{first, first + window}).rms;
+        const bool jump = rms > 0.02 && rms > 1.5 * previous;
+        if (jump && !rising) ++starts;
+        rising = jump;
+        previous = rms;
+    }
+    return starts;
+}
+
 // ---- Screenshot ----
 
 bool SaveScreenshot(HWND window, const std::string& path) {
@@ -384,8 +460,8 @@ int main(int argc, char** argv) {
         return ok;
     });
 
-    steps.Run("Vandra.exe starts and shows its main window", [&] {
-        // Started from another current folder: the program must find its kit by its own path.
+    // Started from another current folder: the program must find its kit by its own path.
+    const auto startProgram = [&] {
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         const std::wstring otherFolder = std::filesystem::temp_directory_path().wstring();
@@ -395,6 +471,7 @@ int main(int argc, char** argv) {
                    "Vandra.exe started"))
             return false;
         CloseHandle(process.hThread);
+        main = nullptr;
         WaitFor([&] {
             auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
             main = windows.empty() ? nullptr : windows.front();
@@ -404,7 +481,16 @@ int main(int argc, char** argv) {
         for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
             if (box != main) Check(false, "unexpected message at start-up: " + Narrow(Text(box) + L": " + StaticTexts(box)));
         return true;
-    });
+    };
+    const auto unexpectedMessages = [&] {
+        for (HWND box : TopWindows(process.dwProcessId, L"#32770", L"Message Box"))
+            Check(false, "unexpected message: " + Narrow(StaticTexts(box)));
+    };
+    const auto screenshotNamed = [&](const char* suffix) {
+        return screenshot.substr(0, screenshot.rfind(".png")) + suffix;
+    };
+
+    steps.Run("Vandra.exe starts and shows its main window", startProgram);
 
     steps.Run("the default kit is shown", [&] {
         // The kit loads its lines one after the other: wait until the last one has arrived.
@@ -492,6 +578,203 @@ int main(int argc, char** argv) {
         const CapturedAudio after = lastQuarterSecond();
         Check(after.Frames() > 0 && after.Levels(0).peak < kSilence && after.Levels(1).peak < kSilence,
               "silence after All Notes Off (peak " + std::to_string(after.Levels(0).peak) + ")");
+        return true;
+    });
+
+
+    // ---- The voice edit dialog, on slot 2 (the default instrument: one sawtooth partial) ----
+    HWND editor = nullptr;
+    steps.Run("the name button opens the voice edit dialog below the main window", [&] {
+        // No instrument chosen yet: a reopen request changes nothing.
+        PostMessageW(main, kReopenEditorMessage, 0, 0);
+        Sleep(500);
+        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(),
+              "a reopen request before any name button opens nothing");
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_SD, BN_CLICKED), 0);
+        editor = WaitForWindow(process.dwProcessId, L"Edit Dialog: 2", 10000);
+        if (!Check(editor != nullptr, "\"Edit Dialog: 2\" opens")) return false;
+        RECT mainRect, editorRect;
+        GetWindowRect(main, &mainRect);
+        GetWindowRect(editor, &editorRect);
+        Check(editorRect.left == mainRect.left && editorRect.top == mainRect.bottom,
+              "its top-left corner is the main window's bottom-left corner");
+        Check(ItemText(editor, IDC_VE_NAME) == L"NO NAME", "the name edit shows the instrument's name");
+        Check(Chosen(editor, IDC_VE_TYPE) == OSC_SAW, "P1's oscillator is the sawtooth");
+        const std::string shot = screenshotNamed("-voice-edit.png");
+        Check(SaveScreenshot(editor, shot), "screenshot saved to " + shot);
+        return true;
+    });
+
+    steps.Run("a sine partial switched to square gains its odd harmonics", [&] {
+        Click(editor, IDC_VE_VCF_THRU);  // the resonant low-pass would shape the harmonics too
+        Choose(editor, IDC_VE_TYPE, OSC_SINE);
+        const PadSound sine = PlayPad(main, audio, IDC_PAD_SD);
+        if (!Check(!sine.sound.Empty(), "the sine plays: " + sine.Describe())) return true;
+        const double sine1 = Harmonic(sine, kMiddleC, 1), sine3 = Harmonic(sine, kMiddleC, 3);
+        Check(sine3 < 0.1 * sine1, "sine: third harmonic " + std::to_string(sine3) + " against " + std::to_string(sine1));
+        Choose(editor, IDC_VE_TYPE, OSC_SQUARE);
+        const PadSound square = PlayPad(main, audio, IDC_PAD_SD);
+        if (!Check(!square.sound.Empty(), "the square plays: " + square.Describe())) return true;
+        const double square1 = Harmonic(square, kMiddleC, 1), square2 = Harmonic(square, kMiddleC, 2),
+                     square3 = Harmonic(square, kMiddleC, 3);
+        Check(square3 > 0.2 * square1 && square3 < 0.5 * square1,
+              "square: third harmonic " + std::to_string(square3) + " near a third of " + std::to_string(square1));
+        Check(square2 < 0.1 * square1, "square: hardly any second harmonic (" + std::to_string(square2) + ")");
+        return true;
+    });
+
+    steps.Run("the detune bar moves the note up a semitone", [&] {
+        Wheel(editor, IDC_VE_DETUNE, 10 * 120, true);  // ten notches of ten cents
+        const PadSound up = PlayPad(main, audio, IDC_PAD_SD);
+        if (!Check(!up.sound.Empty(), "it plays: " + up.Describe())) return true;
+        const double semitone = kMiddleC * std::pow(2.0, 1.0 / 12.0);
+        const double at = Harmonic(up, semitone, 1), below = Harmonic(up, kMiddleC, 1);
+        Check(at > 3 * below, "the fundamental is at " + std::to_string(semitone) + " Hz (" + std::to_string(at) +
+                                  " against " + std::to_string(below) + " at the old pitch)");
+        Wheel(editor, IDC_VE_DETUNE, -10 * 120, true);
+        return true;
+    });
+
+    steps.Run("mute and solo silence the partial and give it back", [&] {
+        Click(editor, IDC_VE_MUTE1);
+        const PadSound muted = PlayPad(main, audio, IDC_PAD_SD);
+        Check(muted.sound.Empty() && muted.audio.Frames() > 0, "P1 muted: nothing plays");
+        Click(editor, IDC_VE_MUTE1);
+        const PadSound back = PlayPad(main, audio, IDC_PAD_SD);
+        Check(!back.sound.Empty(), "P1 unmuted: it plays again: " + back.Describe());
+        Click(editor, IDC_VE_SOLO1 + 1);  // P2's solo mutes every other partial
+        const PadSound soloed = PlayPad(main, audio, IDC_PAD_SD);
+        Check(soloed.sound.Empty() && soloed.audio.Frames() > 0, "P2 soloed: P1 is silent");
+        Click(editor, IDC_VE_SOLO1 + 1);
+        const PadSound unsoloed = PlayPad(main, audio, IDC_PAD_SD);
+        Check(!unsoloed.sound.Empty(), "P2's solo released: P1 plays again: " + unsoloed.Describe());
+        return true;
+    });
+
+    steps.Run("the parallel filter connection puts both low-passes on the square", [&] {
+        Wheel(editor, IDC_VE_PARTIAL_LEVEL1, -40 * 120, false);  // 0.70 to 0.30: both biquads add up
+        const PadSound serial = PlayPad(main, audio, IDC_PAD_SD);
+        Click(editor, IDC_VE_PARALLEL);
+        Check(!IsWindowEnabled(GetDlgItem(editor, IDC_VE_BIQUAD1_THRU)) &&
+                  !IsWindowEnabled(GetDlgItem(editor, IDC_VE_BIQUAD2_THRU)),
+              "the biquad THRU boxes are disabled in parallel");
+        const PadSound parallel = PlayPad(main, audio, IDC_PAD_SD);
+        if (!Check(!serial.sound.Empty() && !parallel.sound.Empty(), "both play")) return true;
+        const double serial7 = Harmonic(serial, kMiddleC, 7) / Harmonic(serial, kMiddleC, 1);
+        const double parallel7 = Harmonic(parallel, kMiddleC, 7) / Harmonic(parallel, kMiddleC, 1);
+        Check(parallel7 < 0.6 * serial7, "the seventh harmonic against the first: " + std::to_string(serial7) +
+                                            " in series (both through), " + std::to_string(parallel7) + " in parallel");
+        return true;
+    });
+
+    steps.Run("the name edit renames the instrument on its name button", [&] {
+        SetText(editor, IDC_VE_NAME, L"スネア");
+        Check(WaitFor([&] { return ItemText(main, IDC_NAME_SD) == L"スネア"; }, 3000),
+              "the name button of slot 2 shows スネア (" + Narrow(ItemText(main, IDC_NAME_SD)) + ")");
+        return true;
+    });
+
+    steps.Run("PLAY, Repeat and STOP audition the instrument", [&] {
+        SetText(editor, IDC_VE_DURATION, L"500");
+        SetText(editor, IDC_VE_VELOCITY, L"127");
+        Sleep(3000);
+        std::uint64_t before = CapturedAudio::FileBytes(audio);
+        Click(editor, IDC_VE_PLAY);
+        Sleep(1500);
+        Check(NoteStarts(CapturedAudio::Read(audio, before)) == 1, "PLAY plays the instrument once");
+        Click(editor, IDC_VE_REPEAT);
+        Sleep(3000);
+        before = CapturedAudio::FileBytes(audio);
+        Click(editor, IDC_VE_PLAY);
+        Sleep(2300);
+        const int repeated = NoteStarts(CapturedAudio::Read(audio, before));
+        Check(repeated >= 4 && repeated <= 6, "Repeat every 500 ms: " + std::to_string(repeated) + " notes in 2.3 s");
+        Click(editor, IDC_VE_PLAY);  // ignored while Repeat plays
+        Click(editor, IDC_VE_STOP);
+        Sleep(300);
+        before = CapturedAudio::FileBytes(audio);
+        Sleep(1500);
+        const CapturedAudio after = CapturedAudio::Read(audio, before);
+        Check(after.Frames() > 0 && NoteStarts(after) == 0, "after STOP no note starts");
+        Click(editor, IDC_VE_REPEAT);
+        unexpectedMessages();
+        return true;
+    });
+
+    steps.Run("Save ALL writes the edited kit beside the program", [&] {
+        HWND save = OpenDialog(main, IDM_SAVE_KIT, process.dwProcessId, L"Save Parameters");
+        if (!Check(save != nullptr, "\"Save Parameters (Kit) ...\" opens Save ALL")) return false;
+        Check(ItemText(save, IDC_SAVE_ALL_NAME_FIRST + 1) == L"スネア" &&
+                  ItemText(save, IDC_SAVE_ALL_NAME_FIRST + 3) == L"NO NAME3",
+              "the rows show the names (NO NAME with its slot from 0)");
+        const std::string shot = screenshotNamed("-save-all.png");
+        Check(SaveScreenshot(save, shot), "screenshot saved to " + shot);
+        SetText(save, IDC_SAVE_ALL_PATH, InProgramFolder("default.allprm"));
+        PostClick(save, IDOK);
+        if (!Check(WaitFor([&] { return !IsWindow(save); }, 10000), "OK saves and closes it")) return false;
+        unexpectedMessages();
+        Check(std::filesystem::exists(program.Path("default.allprm")) &&
+                  std::filesystem::exists(program.Root() / L"スネア.prm") &&
+                  std::filesystem::exists(program.Root() / L"NO NAME3.prm"),
+              "default.allprm, スネア.prm and NO NAME3.prm written");
+        return true;
+    });
+
+    steps.Run("after a restart the saved edits are back", [&] {
+        PostMessageW(editor, WM_CLOSE, 0, 0);
+        WaitFor([&] { return !IsWindow(editor); }, 5000);
+        PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
+        if (!Check(WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0,
+                   "the saved kit leaves nothing to ask at Exit: the program ends"))
+            return false;
+        CloseHandle(process.hProcess);
+        process = PROCESS_INFORMATION{};
+        if (!startProgram()) return false;
+        WaitFor([&] { return ItemText(main, IDC_NAME_SD) == L"スネア"; }, 10000);
+        Check(ItemText(main, IDC_NAME_SD) == L"スネア", "slot 2 is named スネア again");
+        Check(ItemText(main, IDC_NAME_BD) == L"KickA", "slot 1 is KickA");
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_SD, BN_CLICKED), 0);
+        editor = WaitForWindow(process.dwProcessId, L"Edit Dialog: 2", 10000);
+        if (!Check(editor != nullptr, "its edit dialog opens")) return false;
+        Check(Chosen(editor, IDC_VE_TYPE) == OSC_SQUARE, "P1 is the square");
+        Check(IsDlgButtonChecked(editor, IDC_VE_PARALLEL) == BST_CHECKED, "in parallel");
+        Check(IsDlgButtonChecked(editor, IDC_VE_VCF_THRU) == BST_CHECKED, "with the VCF through");
+        Check(ItemText(editor, IDC_VE_NAME) == L"スネア", "named スネア");
+        PostMessageW(editor, WM_CLOSE, 0, 0);
+        WaitFor([&] { return !IsWindow(editor); }, 5000);
+        return true;
+    });
+
+    steps.Run("an instrument load into the open dialog's slot, with Repeat running, shows the new voice", [&] {
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
+        editor = WaitForWindow(process.dwProcessId, L"Edit Dialog: 3", 10000);
+        if (!Check(editor != nullptr, "\"Edit Dialog: 3\" opens")) return false;
+        Check(ItemText(editor, IDC_VE_NAME) == L"SnareB", "on SnareB");
+        SetText(editor, IDC_VE_DURATION, L"500");
+        Click(editor, IDC_VE_REPEAT);
+        Click(editor, IDC_VE_PLAY);
+        HWND load = OpenDialog(main, IDM_LOAD_INSTRUMENT, process.dwProcessId, L"Load Inst. Parameter");
+        if (!Check(load != nullptr, "command 32791 opens Load Inst. Parameter")) return false;
+        const std::string shot = screenshotNamed("-load-instrument.png");
+        Check(SaveScreenshot(load, shot), "screenshot saved to " + shot);
+        SetText(load, IDC_INSTRUMENT_FILE_PATH, InProgramFolder("KickA.prm"));
+        Choose(load, IDC_INSTRUMENT_FILE_SLOT, 2);
+        PostClick(load, IDOK);
+        Check(WaitFor([&] { return !IsWindow(load); }, 10000), "OK loads and closes it");
+        HWND reopened = nullptr;
+        WaitFor([&] {
+            reopened = WaitForWindow(process.dwProcessId, L"Edit Dialog: 3", 0);
+            return reopened && ItemText(reopened, IDC_VE_NAME) == L"KickA";
+        }, 10000);
+        Check(reopened != nullptr && ItemText(reopened, IDC_VE_NAME) == L"KickA",
+              "the edit dialog of slot 3 shows the loaded voice, KickA");
+        Check(ItemText(main, IDC_NAME_LT) == L"KickA", "slot 3's name button shows KickA");
+        unexpectedMessages();
+        if (reopened) {
+            PostMessageW(reopened, WM_CLOSE, 0, 0);
+            WaitFor([&] { return !IsWindow(reopened); }, 5000);
+        }
+        PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
         return true;
     });
 
@@ -636,44 +919,39 @@ int main(int argc, char** argv) {
         return true;
     });
 
-    steps.Run("a name button opens the voice edit dialog, which Exit ends with its repeat audition", [&] {
-        // No instrument chosen yet: a reopen request changes nothing.
-        PostMessageW(main, kReopenEditorMessage, 0, 0);
-        Sleep(500);
-        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 3").empty(), "reopen before any name button: no dialog");
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
-        std::vector<HWND> dialogs;
-        WaitFor([&] {
-            dialogs = TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 3");
-            return !dialogs.empty();
-        }, 5000);
-        if (!Check(dialogs.size() == 1, "the name button of slot 3 opens \"Edit Dialog: 3\"")) return false;
-        RECT below{}, dialog{};
-        GetWindowRect(main, &below);
-        GetWindowRect(dialogs[0], &dialog);
-        Check(dialog.left == below.left && dialog.top == below.bottom, "placed below the main window");
-        Check(ItemText(dialogs[0], IDC_VE_NAME) == L"SnareB", "it shows the instrument's name");
-        PostMessageW(GetDlgItem(dialogs[0], IDC_VE_REPEAT), BM_CLICK, 0, 0);
-        PostMessageW(GetDlgItem(dialogs[0], IDC_VE_PLAY), BM_CLICK, 0, 0);
-        Sleep(1200);
+    steps.Run("Exit with the edit dialog open, Repeat running and the metallic editor shown asks, then ends "
+              "the program and the sequencer", [&] {
         PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_BD, BN_CLICKED), 0);
-        WaitFor([&] { return !TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(); }, 5000);
-        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 3").empty() &&
-                  TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").size() == 1,
-              "one dialog at a time: slot 1's replaces slot 3's");
-        dialogs = TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1");
-        if (!dialogs.empty()) {
-            PostMessageW(GetDlgItem(dialogs[0], IDC_VE_REPEAT), BM_CLICK, 0, 0);
-            PostMessageW(GetDlgItem(dialogs[0], IDC_VE_PLAY), BM_CLICK, 0, 0);
+        Check(WaitForWindow(process.dwProcessId, L"Edit Dialog: 1", 10000) != nullptr, "\"Edit Dialog: 1\" opens");
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
+        HWND dialog = WaitForWindow(process.dwProcessId, L"Edit Dialog: 3", 10000);
+        if (!Check(dialog != nullptr, "\"Edit Dialog: 3\" opens")) return false;
+        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(),
+              "one dialog at a time: slot 3's replaced slot 1's");
+        Choose(dialog, IDC_VE_TYPE, OSC_METALLIC);
+        Click(dialog, IDC_VE_METALLIC);
+        HWND metallic = WaitForWindow(process.dwProcessId, L"Metallic Edit", 5000);
+        Check(metallic != nullptr, "\"M\" shows Metallic Edit");
+        if (metallic) {
+            const std::string shot = screenshotNamed("-metallic-edit.png");
+            Check(SaveScreenshot(metallic, shot), "screenshot saved to " + shot);
         }
-        Sleep(300);
-        return true;
-    });
-
-    steps.Run("Exit ends the program and the sequencer", [&] {
+        SetText(dialog, IDC_VE_DURATION, L"500");
+        Click(dialog, IDC_VE_REPEAT);
+        Click(dialog, IDC_VE_PLAY);
+        Sleep(700);
         PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
-        const DWORD waited = WaitForSingleObject(process.hProcess, 5000);
-        Check(waited == WAIT_OBJECT_0, "Exit ends the process within 5 s");
+        // The kit was edited since it was loaded: the program asks first.
+        HWND question = WaitForWindow(process.dwProcessId, L"Vandra", 5000);
+        if (Check(question != nullptr, "Exit asks about the unsaved kit")) {
+            Check(StaticTexts(question).find(L"The kit has unsaved changes. Save them first?") != std::wstring::npos,
+                  "with the question's text");
+            const std::string shot = screenshotNamed("-unsaved-question.png");
+            Check(SaveScreenshot(question, shot), "screenshot saved to " + shot);
+            PostMessageW(question, WM_COMMAND, IDNO, 0);
+        }
+        const DWORD waited = WaitForSingleObject(process.hProcess, 10000);
+        Check(waited == WAIT_OBJECT_0, "\"No\" ends the process within 10 s");
         DWORD code = 1;
         GetExitCodeProcess(process.hProcess, &code);
         Check(code == 0, "exit code 0");
