@@ -33,6 +33,8 @@ public:
         m_window.ShowInstrumentControls(slot, level, pan);
     }
     void ShowNoteNumbers() override { m_window.RefreshNoteNumbers(); }
+    // Yes runs "Save ALL"; cancelling that abandons the action as Cancel does.
+    bool MayDiscardChanges(int) override { return AskToSaveChanges([this] { return m_window.RunSaveAll(); }); }
 
 private:
     MainWindow& m_window;
@@ -89,6 +91,7 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     midi.ShowKnobsIn(&window);
     MainWindowKitView view(window);
     application.ShowKitIn(&view);
+    window.AttachKitFiles(&application.GetKit(), &application.Files(), &view);
 
     int quitCode = 0;
     if (window.Create()) {

@@ -15,6 +15,9 @@
 
 class AppController;
 class CGdiPlusBitmapResource;
+class Kit;
+class KitFiles;
+class KitView;
 
 // The film strips and the logo; loaded once GDI+ runs, deleted before GDI+ shuts down.
 struct KnobImages {
@@ -44,6 +47,13 @@ public:
     ImageButton* LevelKnob(int slot) const { return m_levelKnobs[static_cast<size_t>(slot)]; }
     ImageButton* PanKnob(int slot) const { return m_panKnobs[static_cast<size_t>(slot)]; }
     ImageButton* MasterKnob() const { return m_masterKnob; }
+
+    // The kit-file operations the menus run, and the view their dialogs report to; before Create.
+    void AttachKitFiles(Kit* kit, KitFiles* files, KitView* view);
+    // "Save ALL" (command 32777); true when the kit was saved.
+    bool RunSaveAll();
+    // Exit and the close box: true when the kit may go (nothing unsaved, or the user said so).
+    bool MayClose();
 
     // Kit view: what the file operations and MIDI ask the window to show.
     void RefreshPad(int slot);
@@ -80,6 +90,9 @@ private:
     std::array<ImageButton*, kInstrumentCount> m_levelKnobs{};
     std::array<ImageButton*, kInstrumentCount> m_panKnobs{};
     ImageButton* m_masterKnob = nullptr;
+    Kit* m_kit = nullptr;
+    KitFiles* m_files = nullptr;
+    KitView* m_view = nullptr;
 };
 
 // The colour pads: a push button with its own painting that plays on button release. False
