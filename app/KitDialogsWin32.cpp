@@ -17,6 +17,7 @@
 namespace {
 
 struct DialogState {
+    explicit DialogState(const KitDialogContext& c) : context(c) {}
     const KitDialogContext& context;
     bool saving = false;     // the instrument dialog: save rather than load
     std::wstring folder;     // the instrument save dialog's chosen folder
@@ -312,30 +313,30 @@ struct NoteMapDialog {
 }  // namespace
 
 bool RunSaveAllDialog(const KitDialogContext& context, HWND owner) {
-    DialogState state{context};
+    DialogState state(context);
     RunDialog<SaveAll>(state, IDD_SAVE_ALL, owner);
     return state.succeeded;
 }
 
 void RunLoadInstrumentDialog(const KitDialogContext& context, HWND owner) {
-    DialogState state{context};
+    DialogState state(context);
     RunDialog<InstrumentFile>(state, IDD_INSTRUMENT_FILE, owner);
 }
 
 void RunSaveInstrumentDialog(const KitDialogContext& context, HWND owner) {
-    DialogState state{context};
+    DialogState state(context);
     state.saving = true;
     RunDialog<InstrumentFile>(state, IDD_INSTRUMENT_FILE, owner);
 }
 
 bool RunCopyParameterDialog(const KitDialogContext& context, HWND owner) {
-    DialogState state{context};
+    DialogState state(context);
     RunDialog<CopyParameter>(state, IDD_COPY_PARAMETER, owner);
     return state.succeeded;
 }
 
 bool RunNoteMapDialog(const KitDialogContext& context, HWND owner) {
-    DialogState state{context};
+    DialogState state(context);
     RunDialog<NoteMapDialog>(state, IDD_NOTE_MAP, owner);
     return state.succeeded;
 }

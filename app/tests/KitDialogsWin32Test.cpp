@@ -1,6 +1,7 @@
 #include "app/DiagnosticsWin32.h"
 #include "app/KitDialogsWin32.h"
 #include "model/DefaultKit.h"
+#include "model/KitDialogRules.h"
 #include "model/KitFiles.h"
 #include "model/tests/FileTestSupport.h"
 #include "resources/resource.h"
@@ -245,6 +246,7 @@ TEST_F(KitDialogsWin32, LoadInstrumentIntoSlotThree) {
     kit.Voice(0)->m_partialParam2.m_detune = 5.0;
     ASSERT_TRUE(files.saveInstrumentFile(0, Wide("one.prm")));
     initDefaultKit(kit);
+    kit.Voice(0)->m_name = L"NO NAME";
     std::wstring label, firstSlot;
     ASSERT_TRUE(modal_dialog::Drive(
         L"Load Inst. Parameter",
@@ -439,6 +441,7 @@ TEST_F(KitDialogsWin32, TheExitQuestionsThreeAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
+        std::filesystem::remove(folder.Path("exit.allprm"));
         Kit edited;
         initDefaultKit(edited);
         int saveDialogs = 0;
