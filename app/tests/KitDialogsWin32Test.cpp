@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -499,4 +500,48 @@ TEST(FolderChooserWin32, ATypedNameIsShownVerbatimAndCleared) {
     EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(Text(edit), L"");
     DestroyWindow(browser);
+}
+
+namespace {
+
+struct FindBrowser {
+    HWND found;
+};
+
+BOOL CALLBACK TakeBrowser(HWND window, LPARAM data) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+        !FindWindowExW(window, nullptr, L"SysTreeView32", nullptr))
+        return TRUE;
+    reinterpret_cast<FindBrowser*>(data)->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK CollectTexts(HWND child, LPARAM data) {
+    reinterpret_cast<std::vector<std::wstring>*>(data)->push_back(Text(child));
+    return TRUE;
+}
+
+}  // namespace
+
+TEST(FolderChooserWin32, ShowsItsTitleAndACancelChoosesNothing) {
+    std::vector<std::wstring> texts;
+    std::thread answer([&] {
+        FindBrowser search{nullptr};
+        for (int tries = 0; tries < 200 && !search.found; ++tries) {
+            Sleep(50);
+            EnumWindows(&TakeBrowser, reinterpret_cast<LPARAM>(&search));
+        }
+        if (!search.found) return;
+        Sleep(300);
+        SaveScreenshot(search.found, "kit-folder-chooser.png");
+        EnumChildWindows(search.found, &CollectTexts, reinterpret_cast<LPARAM>(&texts));
+        PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    std::wstring folder = L"untouched";
+    EXPECT_FALSE(AskFolder(nullptr, folder));
+    answer.join();
+    EXPECT_EQ(folder, L"untouched");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::wstring(L"フォルダの選択")), texts.end());
 }
