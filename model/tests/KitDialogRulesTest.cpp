@@ -132,9 +132,11 @@ TEST_F(KitChangeTracking, AFieldEditedAndEditedBackAndTheNoteMap) {
     kit.Voice(5)->m_partialParam4.m_duty = duty;
     EXPECT_FALSE(files.HasUnsavedChanges());
 
+    VoiceParam saved;
+    copyVoice(saved, *kit.Voice(9));
     kit.Voice(9)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.AddPoint(100, 50);
     EXPECT_TRUE(files.HasUnsavedChanges());
-    initDefaultKit(kit);
+    copyVoice(*kit.Voice(9), saved);
     EXPECT_FALSE(files.HasUnsavedChanges());
 
     kit.NoteMap[2] = 60;
