@@ -125,6 +125,8 @@ public:
     // "Device ...": output stops, the dialog runs, OK writes the settings file, and output starts
     // again in either case.
     void ChangeDevice(void* owner);
+    // The settings file, written as it is (after the note map dialog).
+    void WriteSettings() { m_output.WriteSettings(); }
     // The audio thread said it ended by itself: output is stopped and the user told. A notice
     // that arrives after output was restarted (or stopped) is stale and changes nothing.
     void OutputEnded(void* owner);

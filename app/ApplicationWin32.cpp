@@ -37,6 +37,8 @@ public:
     void CloseVoiceEditor() override { m_editor.Tracker().CloseEditor(); }
     void VoicesReplacing(int slot) override { m_editor.Tracker().VoicesReplacing(slot); }
     void VoicesReplaced(int slot) override { m_editor.Tracker().VoicesReplaced(slot); }
+    // Yes runs "Save ALL"; cancelling that abandons the action as Cancel does.
+    bool MayDiscardChanges(int) override { return AskToSaveChanges([this] { return m_window.RunSaveAll(); }); }
 
 private:
     MainWindow& m_window;
@@ -103,6 +105,7 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     window.AttachVoiceEditor(&editor);
     MainWindowKitView view(window, editor);
     application.ShowKitIn(&view);
+    window.AttachKitFiles(&application.GetKit(), &application.Files(), &view);
 
     int quitCode = 0;
     if (window.Create()) {

@@ -28,6 +28,7 @@ public:
     void CloseVoiceEditor() override { if (m_view) m_view->CloseVoiceEditor(); }
     void VoicesReplacing(int slot) override { if (m_view) m_view->VoicesReplacing(slot); }
     void VoicesReplaced(int slot) override { if (m_view) m_view->VoicesReplaced(slot); }
+    bool MayDiscardChanges(int slot) override { return !m_view || m_view->MayDiscardChanges(slot); }
 
 private:
     KitView* m_view = nullptr;

@@ -17,7 +17,9 @@ unsigned int MessageBoxSink::StyleFor(const UserMessage& message) {
     case MessageIcon::Error: style |= MB_ICONERROR; break;
     case MessageIcon::Question: style |= MB_ICONQUESTION; break;
     }
-    if (message.taskModal) style |= MB_TASKMODAL;
+    // A box without an owner would leave every window of the program usable behind it (a modeless
+    // editor could start another load inside this one): task-modal disables them all.
+    if (message.taskModal || !message.owner) style |= MB_TASKMODAL;
     return style;
 }
 

@@ -1,9 +1,11 @@
 #include "app/MainWindowWin32.h"
 
 #include "app/AppController.h"
+#include "app/KitDialogsWin32.h"
 #include "app/SystemSettingsDialogWin32.h"
 #include "audio/OutputBackend.h"
 #include "editors/VoiceEditDialogWin32.h"
+#include "model/KitFiles.h"
 #include "resources/resource.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/GdiPlusBitmapWin32.h"
@@ -229,6 +231,21 @@ void MainWindow::ShowPanKnob(int slot, int value) {
         m_panKnobs[static_cast<size_t>(slot)]->ShowValue(value);
 }
 
+void MainWindow::AttachKitFiles(Kit* kit, KitFiles* files, KitView* view) {
+    m_kit = kit;
+    m_files = files;
+    m_view = view;
+}
+
+bool MainWindow::RunSaveAll() {
+    if (!m_kit || !m_files || !m_view) return false;
+    const bool saved = RunSaveAllDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+    RefreshNoteNumbers();
+    return saved;
+}
+
+bool MainWindow::MayClose() { return !m_files || m_files->MayDiscardKit(); }
+
 void MainWindow::SetKnobsFromModel() {
     for (int k = 0; k < kInstrumentCount; ++k) {
         if (m_levelKnobs[k]) m_levelKnobs[k]->SetValue(m_controller.Level(k));
@@ -340,7 +357,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         // A dialog would turn the close box into IDCANCEL; the main window ends instead.
-        DestroyWindow(m_window);
+        if (MayClose()) DestroyWindow(m_window);
         return 0;
     case WM_DESTROY:
         OnDestroy();
@@ -389,7 +406,31 @@ void MainWindow::OnCommand(int id) {
         m_controller.SaveWave(m_window);
         break;
     case IDM_EXIT:
-        DestroyWindow(m_window);
+        if (MayClose()) DestroyWindow(m_window);
+        break;
+    case IDM_SAVE_KIT:
+        RunSaveAll();
+        break;
+    case IDM_LOAD_INSTRUMENT:
+        // As the kit load's first step: the mixer's levels, pans and master start over.
+        m_controller.ResetMixerControls();
+        SetKnobsFromModel();
+        if (m_kit && m_files && m_view)
+            RunLoadInstrumentDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+        break;
+    case IDM_SAVE_INSTRUMENT:
+        if (m_kit && m_files && m_view)
+            RunSaveInstrumentDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+        break;
+    case IDM_COPY_PARAMETER:
+        if (m_kit && m_files && m_view)
+            RunCopyParameterDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+        break;
+    case IDM_NOTE_MAP:
+        if (m_kit && m_files && m_view)
+            RunNoteMapDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+        RefreshNoteNumbers();
+        m_controller.WriteSettings();
         break;
     case IDM_ABOUT:
         DialogBoxParamW(m_instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), m_window, &SimpleDialogProc, 0);

@@ -16,6 +16,9 @@
 class AppController;
 class VoiceEditorHost;
 class CGdiPlusBitmapResource;
+class Kit;
+class KitFiles;
+class KitView;
 
 // The film strips and the logo; loaded once GDI+ runs, deleted before GDI+ shuts down.
 struct KnobImages {
@@ -48,6 +51,13 @@ public:
     // The voice edit dialog's host, before the window is created (none: the name buttons do
     // nothing). It outlives the window.
     void AttachVoiceEditor(VoiceEditorHost* editor) { m_editor = editor; }
+
+    // The kit-file operations the menus run, and the view their dialogs report to; before Create.
+    void AttachKitFiles(Kit* kit, KitFiles* files, KitView* view);
+    // "Save ALL" (command 32777); true when the kit was saved.
+    bool RunSaveAll();
+    // Exit and the close box: true when the kit may go (nothing unsaved, or the user said so).
+    bool MayClose();
 
     // Kit view: what the file operations and MIDI ask the window to show.
     void RefreshPad(int slot);
@@ -87,6 +97,9 @@ private:
     std::array<ImageButton*, kInstrumentCount> m_panKnobs{};
     ImageButton* m_masterKnob = nullptr;
     VoiceEditorHost* m_editor = nullptr;
+    Kit* m_kit = nullptr;
+    KitFiles* m_files = nullptr;
+    KitView* m_view = nullptr;
 };
 
 // The colour pads: a push button with its own painting that plays on button release. False

@@ -74,6 +74,8 @@ endif()
 if(WIN32 AND win32_tests)
   add_executable(vandra_win32_tests ${win32_tests})
   add_dependencies(vandra_win32_tests vandra_test_asio)
+  # The dialog tests save what they show as PNG pictures.
+  target_sources(vandra_win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/knobgen/PngWriter.cpp)
   target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 vandra_testsupport GTest::gtest_main)
   # Dialog tests read the program's own templates from Vandra.exe beside them.
   add_dependencies(vandra_win32_tests Vandra)

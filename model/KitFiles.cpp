@@ -88,7 +88,22 @@ std::wstring KitWindowTitle(const std::wstring& path) {
 }
 
 KitFiles::KitFiles(Kit& kit, KitView& view, InstrumentControls& controls)
-    : m_kit(kit), m_view(view), m_controls(controls) {}
+    : m_kit(kit), m_view(view), m_controls(controls) {
+    m_changes.Remember(m_kit);
+}
+
+bool AskToSaveChanges(const std::function<bool()>& saveAll) {
+    UserMessage question{L"The kit has unsaved changes. Save them first?", L"Vandra", MessageIcon::Question,
+                         MessageButtons::YesNoCancel, nullptr};
+    question.taskModal = true;
+    switch (ShowUserMessage(question)) {
+    case MessageResult::Yes: return saveAll && saveAll();
+    case MessageResult::No: return true;
+    default: return false;
+    }
+}
+
+bool KitFiles::MayDiscardKit() { return !m_changes.Changed(m_kit) || m_view.MayDiscardChanges(-1); }
 
 bool KitFiles::TakeInstrument(int slot, const VoiceParam& loaded) {
     auto voice = std::make_unique<VoiceParam>();
@@ -133,6 +148,10 @@ bool KitFiles::loadParameterFile(int slot, const std::wstring& path) {
         ShowFileError(L"File Read Error!!");
         return false;
     }
+    if (m_askBeforeReplacing) {
+        const bool edited = wholeKit ? m_changes.Changed(m_kit) : !metallic && m_changes.SlotChanged(m_kit, slot);
+        if (edited && !m_view.MayDiscardChanges(wholeKit ? -1 : slot)) return false;
+    }
     if (wholeKit || metallic) {
         if (wholeKit) {
             m_view.VoicesReplacing(-1);
@@ -143,7 +162,10 @@ bool KitFiles::loadParameterFile(int slot, const std::wstring& path) {
             m_kit.ManualOffsetNote = drum.ManualOffsetNote;
             m_kit.m_noiseGenerator = std::make_unique<NoiseGeneratorParam>();
         }
-        if (wholeKit) m_view.VoicesReplaced(-1);
+        if (wholeKit) {
+            m_view.VoicesReplaced(-1);
+            m_changes.Remember(m_kit);
+        }
     } else {
         m_view.VoicesReplacing(slot);
         TakeInstrument(slot, *voices.front());
@@ -191,6 +213,25 @@ bool KitFiles::loadKitFile(const std::wstring& path) {
         ShowFileError(L"File Open Error!!");
         return false;
     }
+    if (m_changes.Changed(m_kit)) {
+        // The file stays closed while the question (and perhaps a save over this very file) runs.
+        in.close();
+        if (!m_view.MayDiscardChanges(-1)) return false;
+        in.open(PathFromWide(path), std::ios::binary);
+        if (!in.is_open()) {
+            ShowFileError(L"File Open Error!!");
+            return false;
+        }
+    }
+    // Whatever the load does from here on, the kit it leaves is what counts as loaded.
+    struct Settle {
+        KitFiles& files;
+        ~Settle() {
+            files.m_askBeforeReplacing = true;
+            files.m_changes.Remember(files.m_kit);
+        }
+    } settle{*this};
+    m_askBeforeReplacing = false;
     m_view.CloseVoiceEditor();
     m_kit.ResetNoteMap();
     const std::wstring folder = FolderOf(path);
@@ -281,12 +322,28 @@ bool KitFiles::saveKitFile(const KitSaveRequest& request) {
         ShowFileError(L"File Write Error!!");
         return false;
     }
+    m_changes.Remember(m_kit);
+    return true;
+}
+
+bool KitFiles::copyInstrument(int source, int destination) {
+    if (!m_kit.Voice(source) || !m_kit.Voice(destination)) return false;
+    m_view.VoicesReplacing(destination);
+    {
+        std::lock_guard<KitLock> hold(m_kit.m_lock);
+        copyVoice(*m_kit.Voice(destination), *m_kit.Voice(source));
+    }
+    m_view.VoicesReplaced(destination);
+    m_controls.RefreshInstrument(destination);
+    m_view.RefreshPad(destination);
     return true;
 }
 
 bool KitFiles::loadStartupKit() { return loadStartupKit(ProgramFolder()); }
 
 bool KitFiles::loadStartupKit(const std::wstring& programFolder) {
+    // The built-in kit is set up by now: it is what a fresh start has, nothing to save.
+    m_changes.Remember(m_kit);
     const std::wstring path = programFolder + L"default.allprm";
     if (programFolder.empty() || !FileExists(path)) return false;
     return loadKitFile(path);

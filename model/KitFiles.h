@@ -7,9 +7,11 @@
 #pragma once
 
 #include "model/Kit.h"
+#include "model/KitChanges.h"
 #include "model/KitFileFormat.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 // What the main window shows of the kit; the file operations keep it current. Every operation
@@ -29,6 +31,10 @@ public:
     // voice let go of it before, and may show the new one after.
     virtual void VoicesReplacing(int slot) {}
     virtual void VoicesReplaced(int slot) {}
+    // Asked before edits that no file holds would be thrown away: the voice of one slot about to
+    // be replaced, or (-1) the whole kit. True when the operation may go on. Nothing is asked
+    // unless a view says so.
+    virtual bool MayDiscardChanges(int slot) { return true; }
 };
 
 // The engine's side of an instrument: its cutoff table rows and its mixer values.
@@ -68,9 +74,21 @@ public:
     // Refuses (message, nothing written) names that would give two slots one file or that the
     // kit file's encoding cannot hold. False after a message.
     bool saveKitFile(const KitSaveRequest& request);
+    // Copies the source slot's voice into the destination's voice (its objects stay in place).
+    // Windows showing the destination let go before and show it again after; its cutoff rows
+    // and its pad follow the copy. False for a slot outside 0..15.
+    bool copyInstrument(int source, int destination);
     // Loads "default.allprm" from the program's folder when it exists; silent when it does not.
     bool loadStartupKit();
     bool loadStartupKit(const std::wstring& programFolder);
+
+    // Edits since the kit was last loaded or saved as a whole (voices' content and note map).
+    bool HasUnsavedChanges() const { return m_changes.Changed(m_kit); }
+    // Before the whole kit is thrown away (exit): true when there is nothing unsaved, or the
+    // view let it go.
+    bool MayDiscardKit();
+    // The kit as it is now counts as saved (start-up, once the built-in kit is set up).
+    void RememberKit() { m_changes.Remember(m_kit); }
 
 private:
     bool TakeInstrument(int slot, const VoiceParam& loaded);
@@ -79,7 +97,14 @@ private:
     Kit& m_kit;
     KitView& m_view;
     InstrumentControls& m_controls;
+    KitChanges m_changes;
+    // False while a kit load replaces its slots: its one question was asked before it began.
+    bool m_askBeforeReplacing = true;
 };
+
+// The question before unsaved edits are thrown away: "Yes" runs saveAll (the save dialog) and
+// goes on only when it saved; "No" goes on; "Cancel" stops. No owner: the box is task-modal.
+bool AskToSaveChanges(const std::function<bool()>& saveAll);
 
 // The file stem an instrument is saved under: its name with the characters that file names or
 // kit lines cannot hold replaced by "_", trailing dots and spaces removed, device names

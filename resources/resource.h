@@ -257,3 +257,22 @@
 #define IDD_NOTE_MAP 167
 #define IDD_SAVE_ALL 168
 // (kit file dialog controls go here)
+// Save ALL: path, its FILE button, ALL ON / ALL OFF, then per slot (first + slot) a check box,
+// a name edit and a note edit
+#define IDC_SAVE_ALL_PATH 2200
+#define IDC_SAVE_ALL_FILE 2201
+#define IDC_SAVE_ALL_ON 2202
+#define IDC_SAVE_ALL_OFF 2203
+#define IDC_SAVE_ALL_CHECK_FIRST 2210
+#define IDC_SAVE_ALL_NAME_FIRST 2230
+#define IDC_SAVE_ALL_NOTE_FIRST 2250
+// Load / Save Inst. Parameter
+#define IDC_INSTRUMENT_FILE_PATH 2300
+#define IDC_INSTRUMENT_FILE_LABEL 2301
+#define IDC_INSTRUMENT_FILE_SLOT 2302
+#define IDC_INSTRUMENT_FILE_FOLDER 2303
+// Copy Parameter
+#define IDC_COPY_SOURCE 2320
+#define IDC_COPY_DESTINATION 2321
+// Inst. # <- Note#: note edits (first + slot)
+#define IDC_NOTE_MAP_FIRST 2340

@@ -1,7 +1,10 @@
 #include "ui/FileDialogsWin32.h"
 
+#include "model/Diagnostics.h"
+
 #include <windows.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -9,6 +12,8 @@ namespace {
 
 // Filters are pairs of texts, each ending in a null, the list in an extra one.
 const wchar_t kKitFilter[] = L"Parameters File(*.allprm)\0*.allprm\0すべてのファイル(*.*)\0*.*\0";
+const wchar_t kKitSaveFilter[] = L"Parameters File(*.allprm)\0*.allprm\0";
+const wchar_t kInstrumentFilter[] = L"Inst. Parameter File(*.prm)\0*.prm\0";
 const wchar_t kWaveFilter[] = L"Wave File(*.wav)\0*.wav\0すべてのファイル(*.*)\0*.*\0";
 
 enum class DialogKind { Open, Save };
@@ -38,4 +43,55 @@ bool AskOpenKitPath(void* owner, std::wstring& path) {
 
 bool AskSaveWavePath(void* owner, std::wstring& path) {
     return AskPath(DialogKind::Save, owner, kWaveFilter, L"wav", OFN_HIDEREADONLY, path);
+}
+
+bool AskSaveKitPath(void* owner, std::wstring& path) {
+    return AskPath(DialogKind::Save, owner, kKitSaveFilter, L"allprm", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, path);
+}
+
+bool AskOpenInstrumentPath(void* owner, std::wstring& path) {
+    return AskPath(DialogKind::Open, owner, kInstrumentFilter, L"prm", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, path);
+}
+
+int RejectTypedFolderName(void* browser, const std::wstring& typed) {
+    ShowUserMessage(typed, L"無効なフォルダー名が入力されました", MessageIcon::None, MessageButtons::Ok, browser);
+    if (HWND edit = FindWindowExW(static_cast<HWND>(browser), nullptr, L"Edit", nullptr)) SetWindowTextW(edit, L"");
+    return 1;  // nonzero: the browser stays open
+}
+
+namespace {
+
+int CALLBACK FolderBrowserEvent(HWND browser, UINT message, LPARAM lParam, LPARAM) {
+    switch (message) {
+    case BFFM_SELCHANGED: {
+        wchar_t path[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), path))
+            SendMessageW(browser, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
+        return 0;
+    }
+    case BFFM_VALIDATEFAILEDW:
+        return RejectTypedFolderName(browser, reinterpret_cast<const wchar_t*>(lParam));
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+bool AskFolder(void* owner, std::wstring& folder) {
+    wchar_t display[MAX_PATH] = {};
+    BROWSEINFOW info{};
+    info.hwndOwner = static_cast<HWND>(owner);
+    info.pszDisplayName = display;
+    info.lpszTitle = L"フォルダの選択";
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_STATUSTEXT;
+    info.lpfn = &FolderBrowserEvent;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return false;
+    wchar_t path[MAX_PATH] = {};
+    const bool ok = SHGetPathFromIDListW(chosen, path) != FALSE;
+    CoTaskMemFree(chosen);
+    if (!ok) return false;
+    folder.assign(path);
+    return true;
 }

@@ -13,9 +13,13 @@ TEST(DiagnosticsWin32, MessageStylesMatchTheRequestedButtonsAndIcon) {
         {MessageButtons::YesNoCancel, MessageIcon::Information, MB_YESNOCANCEL | MB_ICONINFORMATION},
         {MessageButtons::Ok, MessageIcon::None, MB_OK},
     };
+    // An owned box is modal to its owner; a box without one is task-modal.
+    HWND owner = GetDesktopWindow();
     for (const Case& c : cases) {
-        UserMessage m{L"text", L"Sorry", c.icon, c.buttons, nullptr};
+        UserMessage m{L"text", L"Sorry", c.icon, c.buttons, owner};
         EXPECT_EQ(MessageBoxSink::StyleFor(m), c.style);
+        m.owner = nullptr;
+        EXPECT_EQ(MessageBoxSink::StyleFor(m), c.style | MB_TASKMODAL);
     }
     UserMessage fileMessage{L"File Read Error!!", L"Message Box", MessageIcon::Error, MessageButtons::Ok, nullptr};
     fileMessage.taskModal = true;

@@ -17,7 +17,8 @@ public:
     void ShowNoteNumbers() override { ++noteLabelUpdates; }
     void CloseVoiceEditor() override { ++editorCloses; }
     void VoicesReplacing(int slot) override { replacing.push_back(slot); }
-    std::vector<int> pads, knobs, replacing;
+    void VoicesReplaced(int slot) override { replaced.push_back(slot); }
+    std::vector<int> pads, knobs, replacing, replaced;
     std::wstring title;
     int noteLabelUpdates = 0;
     int editorCloses = 0;

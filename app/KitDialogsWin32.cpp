@@ -1,0 +1,342 @@
+#include "app/KitDialogsWin32.h"
+
+#include "model/Diagnostics.h"
+#include "model/FileSystem.h"
+#include "model/Kit.h"
+#include "model/KitDialogRules.h"
+#include "model/KitFiles.h"
+#include "resources/resource.h"
+#include "ui/FileDialogsWin32.h"
+#include "ui/ModalScopeWin32.h"
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DialogState {
+    explicit DialogState(const KitDialogContext& c) : context(c) {}
+    const KitDialogContext& context;
+    bool saving = false;     // the instrument dialog: save rather than load
+    std::wstring folder;     // the instrument save dialog's chosen folder
+    bool succeeded = false;
+};
+
+DialogState& State(HWND dialog) { return *reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
+
+std::wstring ItemText(HWND dialog, int id) {
+    HWND item = GetDlgItem(dialog, id);
+    const int length = item ? GetWindowTextLengthW(item) : 0;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    if (length > 0) GetWindowTextW(item, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+// Messages of the file operations: caption "Message Box", error icon, no owner (task-modal).
+void ShowFileMessage(const std::wstring& text) {
+    UserMessage message{text, L"Message Box", MessageIcon::Error, MessageButtons::Ok, nullptr};
+    message.taskModal = true;
+    ShowUserMessage(message);
+}
+
+void ShowNoteNumberError(HWND dialog, int slot) {
+    ShowUserMessage(NoteNumberErrorText(slot), kNoteNumberErrorCaption, MessageIcon::None, MessageButtons::Ok, dialog);
+}
+
+// A relative or oddly separated path made into the full path it names now.
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) return path;
+    full.resize(written);
+    return full;
+}
+
+std::wstring VoiceName(const Kit& kit, int slot) {
+    std::lock_guard<KitLock> hold(kit.m_lock);
+    const VoiceParam* voice = kit.Voice(slot);
+    return voice ? voice->m_name : std::wstring();
+}
+
+void FillSlotList(HWND dialog, int id) {
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(slot).c_str()));
+    SendDlgItemMessageW(dialog, id, CB_SETCURSEL, 0, 0);
+}
+
+int SelectedSlot(HWND dialog, int id) {
+    const LRESULT selected = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+    return selected == CB_ERR ? 0 : static_cast<int>(selected);
+}
+
+template <class Handler>
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    if (!GetWindowLongPtrW(dialog, DWLP_USER)) return FALSE;
+    return Handler::Handle(dialog, message, wParam, lParam);
+}
+
+template <class Handler>
+void RunDialog(DialogState& state, int templateId, HWND owner) {
+    ThreadWindowsDisabled others(owner);
+    DialogBoxParamW(state.context.instance, MAKEINTRESOURCEW(templateId), owner, &DialogProc<Handler>,
+                    reinterpret_cast<LPARAM>(&state));
+}
+
+// ---- Save ALL ----
+
+struct SaveAll {
+    static void CheckAll(HWND dialog, bool on) {
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            CheckDlgButton(dialog, IDC_SAVE_ALL_CHECK_FIRST + slot, on ? BST_CHECKED : BST_UNCHECKED);
+    }
+
+    static void Init(HWND dialog) {
+        const Kit& kit = State(dialog).context.kit;
+        SetWindowTextW(dialog, L"Save Parameters");
+        CheckAll(dialog, true);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            SetDlgItemTextW(dialog, IDC_SAVE_ALL_NAME_FIRST + slot, SaveAllNameText(VoiceName(kit, slot), slot).c_str());
+            SetDlgItemInt(dialog, IDC_SAVE_ALL_NOTE_FIRST + slot,
+                          static_cast<UINT>(kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed)),
+                          FALSE);
+        }
+    }
+
+    static void Ok(HWND dialog) {
+        DialogState& state = State(dialog);
+        const KitDialogContext& context = state.context;
+        const std::wstring path = ItemText(dialog, IDC_SAVE_ALL_PATH);
+        if (path.empty()) {
+            ShowFileMessage(L"Error : No filename!!");
+            return;
+        }
+        std::array<std::wstring, kSlotCount> rows;
+        for (int slot = 0; slot < kSlotCount; ++slot) rows[static_cast<size_t>(slot)] = ItemText(dialog, IDC_SAVE_ALL_NOTE_FIRST + slot);
+        const int invalid = ApplyNoteRows(context.kit, rows);
+        const int taken = invalid < 0 ? kSlotCount : invalid;
+        for (int slot = 0; slot < taken; ++slot)
+            SetDlgItemInt(dialog, IDC_SAVE_ALL_NOTE_FIRST + slot,
+                          static_cast<UINT>(context.kit.NoteMap[static_cast<size_t>(slot)].load()), FALSE);
+        context.view.ShowNoteNumbers();
+        // The first bad row is reported; it and the rows after it keep their notes, and the save goes on.
+        if (invalid >= 0) ShowNoteNumberError(dialog, invalid);
+
+        KitSaveRequest request;
+        request.path = FullPath(path);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const auto index = static_cast<size_t>(slot);
+            request.checked[index] = IsDlgButtonChecked(dialog, IDC_SAVE_ALL_CHECK_FIRST + slot) == BST_CHECKED;
+            request.names[index] = ItemText(dialog, IDC_SAVE_ALL_NAME_FIRST + slot);
+        }
+        // A refusal (two slots under one file name, a name the kit file cannot hold, a file that
+        // cannot be written) keeps the dialog open for a correction.
+        if (!context.files.saveKitFile(request)) return;
+        state.succeeded = true;
+        EndDialog(dialog, IDOK);
+    }
+
+    static INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_INITDIALOG) {
+            Init(dialog);
+            return TRUE;
+        }
+        if (message != WM_COMMAND) return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDC_SAVE_ALL_ON:
+        case IDC_SAVE_ALL_OFF:
+            CheckAll(dialog, LOWORD(wParam) == IDC_SAVE_ALL_ON);
+            return TRUE;
+        case IDC_SAVE_ALL_FILE:
+            if (std::wstring path; AskSaveKitPath(dialog, path)) SetDlgItemTextW(dialog, IDC_SAVE_ALL_PATH, path.c_str());
+            return TRUE;
+        case IDOK:
+            Ok(dialog);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+};
+
+// ---- Load / Save Inst. Parameter ----
+
+struct InstrumentFile {
+    static void ShowSavePath(HWND dialog) {
+        DialogState& state = State(dialog);
+        const int slot = SelectedSlot(dialog, IDC_INSTRUMENT_FILE_SLOT);
+        SetDlgItemTextW(dialog, IDC_INSTRUMENT_FILE_PATH,
+                        InstrumentSavePathText(state.folder, VoiceName(state.context.kit, slot), slot).c_str());
+    }
+
+    static void Init(HWND dialog) {
+        FillSlotList(dialog, IDC_INSTRUMENT_FILE_SLOT);
+        if (!State(dialog).saving) return;
+        SetWindowTextW(dialog, L"Save Inst. Parameter");
+        SetDlgItemTextW(dialog, IDC_INSTRUMENT_FILE_LABEL, L"Save Inst.-->");
+        ShowSavePath(dialog);
+    }
+
+    static void Ok(HWND dialog) {
+        DialogState& state = State(dialog);
+        const int slot = SelectedSlot(dialog, IDC_INSTRUMENT_FILE_SLOT);
+        const std::wstring text = ItemText(dialog, IDC_INSTRUMENT_FILE_PATH);
+        if (!state.saving) {
+            // The load shows its own messages; the dialog closes whatever the result.
+            state.succeeded = state.context.files.loadParameterFile(slot, text);
+            EndDialog(dialog, IDOK);
+            return;
+        }
+        if (text.empty()) {
+            ShowFileMessage(L"File Name Error!!");
+            return;
+        }
+        const std::wstring path = WithParameterExtension(FullPath(text));
+        if (FileExists(path)) {
+            const std::wstring question = path + L" already exists.\r\nDo you want to replace it?";
+            if (ShowUserMessage(question, L"Save Inst. Parameter", MessageIcon::Warning, MessageButtons::YesNo, dialog) !=
+                MessageResult::Yes)
+                return;
+        }
+        state.succeeded = state.context.files.saveInstrumentFile(slot, path);
+        EndDialog(dialog, IDOK);
+    }
+
+    static INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_INITDIALOG) {
+            Init(dialog);
+            return TRUE;
+        }
+        if (message != WM_COMMAND) return FALSE;
+        DialogState& state = State(dialog);
+        switch (LOWORD(wParam)) {
+        case IDC_INSTRUMENT_FILE_SLOT:
+            if (HIWORD(wParam) == CBN_SELCHANGE && state.saving) ShowSavePath(dialog);
+            return TRUE;
+        case IDC_INSTRUMENT_FILE_FOLDER:
+            if (state.saving) {
+                // A cancelled chooser leaves no folder: the name alone, in the current folder.
+                state.folder.clear();
+                AskFolder(dialog, state.folder);
+                ShowSavePath(dialog);
+            } else if (std::wstring path; AskOpenInstrumentPath(dialog, path)) {
+                SetDlgItemTextW(dialog, IDC_INSTRUMENT_FILE_PATH, path.c_str());
+            }
+            return TRUE;
+        case IDOK:
+            Ok(dialog);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+};
+
+// ---- Copy Parameter ----
+
+struct CopyParameter {
+    static INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_INITDIALOG) {
+            FillSlotList(dialog, IDC_COPY_SOURCE);
+            FillSlotList(dialog, IDC_COPY_DESTINATION);
+            return TRUE;
+        }
+        if (message != WM_COMMAND) return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDOK: {
+            DialogState& state = State(dialog);
+            state.succeeded = state.context.files.copyInstrument(SelectedSlot(dialog, IDC_COPY_SOURCE),
+                                                                 SelectedSlot(dialog, IDC_COPY_DESTINATION));
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+};
+
+// ---- Inst. # <- Note# ----
+
+struct NoteMapDialog {
+    static void Ok(HWND dialog) {
+        DialogState& state = State(dialog);
+        std::array<std::wstring, kSlotCount> rows;
+        for (int slot = 0; slot < kSlotCount; ++slot) rows[static_cast<size_t>(slot)] = ItemText(dialog, IDC_NOTE_MAP_FIRST + slot);
+        const int invalid = ApplyNoteRows(state.context.kit, rows);
+        state.context.view.ShowNoteNumbers();
+        if (invalid >= 0) {
+            // The rows before it are taken; the dialog stays open for a correction.
+            ShowNoteNumberError(dialog, invalid);
+            return;
+        }
+        state.succeeded = true;
+        EndDialog(dialog, IDOK);
+    }
+
+    static INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_INITDIALOG) {
+            const Kit& kit = State(dialog).context.kit;
+            for (int slot = 0; slot < kSlotCount; ++slot)
+                SetDlgItemInt(dialog, IDC_NOTE_MAP_FIRST + slot,
+                              static_cast<UINT>(kit.NoteMap[static_cast<size_t>(slot)].load()), FALSE);
+            return TRUE;
+        }
+        if (message != WM_COMMAND) return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            Ok(dialog);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+};
+
+}  // namespace
+
+bool RunSaveAllDialog(const KitDialogContext& context, HWND owner) {
+    DialogState state(context);
+    RunDialog<SaveAll>(state, IDD_SAVE_ALL, owner);
+    return state.succeeded;
+}
+
+void RunLoadInstrumentDialog(const KitDialogContext& context, HWND owner) {
+    DialogState state(context);
+    RunDialog<InstrumentFile>(state, IDD_INSTRUMENT_FILE, owner);
+}
+
+void RunSaveInstrumentDialog(const KitDialogContext& context, HWND owner) {
+    DialogState state(context);
+    state.saving = true;
+    RunDialog<InstrumentFile>(state, IDD_INSTRUMENT_FILE, owner);
+}
+
+bool RunCopyParameterDialog(const KitDialogContext& context, HWND owner) {
+    DialogState state(context);
+    RunDialog<CopyParameter>(state, IDD_COPY_PARAMETER, owner);
+    return state.succeeded;
+}
+
+bool RunNoteMapDialog(const KitDialogContext& context, HWND owner) {
+    DialogState state(context);
+    RunDialog<NoteMapDialog>(state, IDD_NOTE_MAP, owner);
+    return state.succeeded;
+}

@@ -1,0 +1,53 @@
+#include "model/KitDialogRules.h"
+
+#include "model/Kit.h"
+#include "model/KitFiles.h"
+
+#include <cwctype>
+
+const wchar_t* const kNoteNumberErrorCaption = L"Note Number Error";
+
+bool ParseNoteNumber(const std::wstring& text, int& note) {
+    if (text.empty() || text.size() > 3) return false;
+    int value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + (c - L'0');
+    }
+    if (value > 127) return false;
+    note = value;
+    return true;
+}
+
+std::wstring NoteNumberErrorText(int slot) {
+    return L"Inst. " + std::to_wstring(slot + 1) + L"\r\n Error: 0 <= Note No. <= 127";
+}
+
+int ApplyNoteRows(Kit& kit, const std::array<std::wstring, kSlotCount>& rows) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        int note = 0;
+        if (!ParseNoteNumber(rows[static_cast<size_t>(slot)], note)) return slot;
+        kit.NoteMap[static_cast<size_t>(slot)].store(note, std::memory_order_relaxed);
+    }
+    return -1;
+}
+
+std::wstring SaveAllNameText(const std::wstring& name, int slot) {
+    return name == L"NO NAME" ? name + std::to_wstring(slot) : name;
+}
+
+std::wstring InstrumentSavePathText(const std::wstring& folder, const std::wstring& name, int slot) {
+    const std::wstring file = InstrumentFileStem(name, slot) + L".prm";
+    if (folder.empty()) return file;
+    const wchar_t last = folder.back();
+    return (last == L'\\' || last == L'/') ? folder + file : folder + L"\\" + file;
+}
+
+std::wstring WithParameterExtension(const std::wstring& path) {
+    if (path.size() >= 4) {
+        std::wstring tail = path.substr(path.size() - 4);
+        for (wchar_t& c : tail) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        if (tail == L".prm") return path;
+    }
+    return path + L".prm";
+}
