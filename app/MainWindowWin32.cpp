@@ -500,10 +500,10 @@ void MainWindow::OnDestroy() {
     // The voice edit dialog, its editor windows and its repeat thread point into the kit: they go
     // first. Whatever reads the kit from other threads stops next; the kit goes last.
     if (m_editor) m_editor->Tracker().CloseEditor();
-    m_controller.BeginShutdown();
-    m_launcher.CloseOnExit();
     // A MIDI callback that outlived its bounded wait may still read the voices: they stay then,
     // as long as the program runs.
-    if (m_controller.CloseMidiInput()) m_controller.ReleaseKit();
+    const bool midiClosed = m_controller.CloseMidiInput();
+    m_launcher.CloseOnExit();
+    if (midiClosed) m_controller.ReleaseKit();
     PostQuitMessage(0);
 }
