@@ -6,6 +6,7 @@
 #include "model/VoiceParam.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -45,10 +46,18 @@ void PartialVoice::DesignBiquads() {
     m_biquad2.Design(b2.m_type, b2.m_freq, b2.m_gain, b2.m_q);
 }
 
+const double* PartialVoice::Silence() {
+    static const std::array<double, kMaxBlockFrames> silence{};
+    return silence.data();
+}
+
 void PartialVoice::SetUp(int instrument, const PartialParam* param) {
-    m_block.assign(kMaxBlockFrames, 0.0);
     m_param = param;
-    if (!param || !IsSoundingType(param->m_type)) return;
+    if (!param || !IsSoundingType(param->m_type)) {
+        m_block.clear();
+        return;
+    }
+    m_block.assign(kMaxBlockFrames, 0.0);
     if (m_context.m_cutoffTable)
         m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
                                                 param->m_vcfParam.m_velocityDepth);
