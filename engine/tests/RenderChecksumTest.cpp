@@ -217,6 +217,7 @@ TEST(RenderChecksumTest, TheScriptRendersToItsKnownChecksumForEveryBlockSize) {
     }
 }
 
+#ifndef _WIN32
 // Every partial of the script's first, second and third instruments alone, in double precision:
 // rendered in calls of 1, 37, 128 and 1000 samples by turns, released after 0.2 s and cut after
 // 0.5 s. The bits of every sample go into the checksum.
@@ -254,6 +255,7 @@ std::uint64_t PartialChecksum() {
     }
     return hash;
 }
+#endif
 
 // The mathematical library of the platform computes the coefficients; its last bits differ
 // between C runtimes, so this checksum holds for the native build only.
