@@ -173,7 +173,7 @@ void PartialVoice::RunOscillator(double* block, int noiseOffset, int frames) {
 
 namespace {
 
-// One pass of the serial bank with the active stages fixed, the filter states held in registers
+// Audio thread: one pass of the serial bank with the active stages fixed, the filter states held in registers
 // (copies, so that the stores to the block cannot alias them).
 template <bool kBiquad1, bool kShaper, bool kBiquad2>
 void RunSerial(double* block, int frames, BiquadFilter& biquad1, const WaveShaper& shaper, BiquadFilter& biquad2) {
