@@ -8,3 +8,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/${VANDRA_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# SSE2 arithmetic instead of the x87 stack: doubles are rounded to 64 bits after every operation,
+# as on x86_64, so both Windows builds compute the same samples; the noise generator's vector
+# form needs SSE2 as well.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -2,6 +2,8 @@
 
 #include "model/VoiceParam.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr std::array<double, 256> MakeFadeCurve() {
@@ -67,17 +69,48 @@ void AmpStage::AdvanceFade() {
     m_finished = true;
 }
 
-void AmpStage::Apply(double* block, int n, double L) {
-    for (int j = 0; j < n; ++j) {
-        if (m_player.Step()) OnStep();
-        if (m_truncating) {
-            // The level stays frozen while the fade runs.
-            if (!m_finished) AdvanceFade();
-            block[j] = m_depth * m_level * L * m_fade * block[j];
+namespace {
+
+template <bool kFiniteOnly>
+inline double Store(double value) {
+    return kFiniteOnly && !std::isfinite(value) ? 0.0 : value;
+}
+
+}  // namespace
+
+// Audio thread.
+template <bool kFiniteOnly>
+void AmpStage::ApplyRuns(double* block, int n, double L) {
+    for (int j = 0; j < n;) {
+        const int run = m_player.NextRun(j, n, [this] { OnStep(); });
+        double* x = block + j;
+        if (!m_truncating) {
+            const double depth = m_depth;
+            const double fade = m_fade;
+            const double increment = m_increment;
+            double level = m_level;
+            for (int k = 0; k < run; ++k) {
+                x[k] = Store<kFiniteOnly>(depth * level * L * fade * x[k]);
+                level += increment;
+            }
+            m_level = level;
+            m_player.SetCurrentValue(level);
         } else {
-            block[j] = m_depth * m_level * L * m_fade * block[j];
-            m_level += m_increment;
-            m_player.SetCurrentValue(m_level);
+            for (int k = 0; k < run; ++k) {
+                if (m_truncating) {
+                    // The level stays frozen while the fade runs.
+                    if (!m_finished) AdvanceFade();
+                    x[k] = Store<kFiniteOnly>(m_depth * m_level * L * m_fade * x[k]);
+                } else {
+                    x[k] = Store<kFiniteOnly>(m_depth * m_level * L * m_fade * x[k]);
+                    m_level += m_increment;
+                    m_player.SetCurrentValue(m_level);
+                }
+            }
         }
+        j += run;
     }
 }
+
+template void AmpStage::ApplyRuns<false>(double*, int, double);
+template void AmpStage::ApplyRuns<true>(double*, int, double);

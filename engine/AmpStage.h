@@ -25,7 +25,9 @@ public:
     void Prepare(std::vector<EnvelopePoint> points, double depth);
     void Start();
     // Audio thread: multiplies the n samples of block in place by depth x level x L x fade.
-    void Apply(double* block, int n, double L);
+    void Apply(double* block, int n, double L) { ApplyRuns<false>(block, n, L); }
+    // Audio thread: as Apply, and a result that is not finite becomes 0.
+    void ApplyFinite(double* block, int n, double L) { ApplyRuns<true>(block, n, L); }
     void Truncate();
     bool IsFinished() const { return m_finished; }
 
@@ -41,4 +43,6 @@ public:
 private:
     void OnStep();
     void AdvanceFade();
+    template <bool kFiniteOnly>
+    void ApplyRuns(double* block, int n, double L);
 };

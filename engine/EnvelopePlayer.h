@@ -64,6 +64,31 @@ public:
     void Start();
     // Audio thread, once per sample; true when a new 16-sample step begins.
     bool Step();
+    // Audio thread: samples that may still pass before the one whose Step begins a new step
+    // (0: the next Step does).
+    int SamplesBeforeStep() const { return static_cast<int>(m_nextStep - m_counter - 1); }
+    // Audio thread: stands for that many calls of Step that begin no step (samples is at most
+    // SamplesBeforeStep()), so that the consumers step only where something happens.
+    void Skip(int samples) { m_counter += samples; }
+    // Audio thread: the samples of the next run from position to end that share one step: Step
+    // is called if a new step begins at position (the callback reacts to it, before the run) and
+    // the samples of the run are counted. A run ends at the end or before the next step.
+    template <typename OnNewStep>
+    int NextRun(int position, int end, OnNewStep&& onNewStep) {
+        int run;
+        if (SamplesBeforeStep() == 0) {
+            Step();
+            onNewStep();
+            run = 1 + SamplesBeforeStep();
+            if (run > end - position) run = end - position;
+            Skip(run - 1);
+        } else {
+            run = SamplesBeforeStep();
+            if (run > end - position) run = end - position;
+            Skip(run);
+        }
+        return run;
+    }
     // Audio thread: jump to the release section of the list. Ignored without a sustain point.
     void RequestRelease();
     void SetCurrentValue(double value) { m_currentValue = value; }

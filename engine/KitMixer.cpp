@@ -43,6 +43,7 @@ KitMixer::~KitMixer() {
 int KitMixer::Render(std::int16_t* destination, int frames) {
     if (!destination || frames <= 0) return 0;
     if (m_capture) m_capture->BeginBlock();
+    ++m_renderCalls;
     for (int done = 0; done < frames;) {
         const int n = std::min(kChunkFrames, frames - done);
         std::fill(m_left.begin(), m_left.begin() + n, 0.0);
@@ -56,6 +57,7 @@ int KitMixer::Render(std::int16_t* destination, int frames) {
         }
         done += n;
     }
+    if (m_enabled.load(std::memory_order_relaxed)) RemoveFinishedNotes();
     if (m_capture) m_capture->EndBlock(frames, m_noteCount.load(std::memory_order_relaxed) > 0);
     return frames;
 }
@@ -72,11 +74,12 @@ void KitMixer::MixPass(int frames) {
         note = m_head;
     }
     while (note) {
-        if (!note->m_finished) note->Render(frames, MasterLevel(), m_mono.data(), m_left.data(), m_right.data());
+        // A note that finished in an earlier pass of this call still sounds to the call's end,
+        // as it would if the call were one pass: the passes must not change the sound.
+        note->Render(frames, m_renderCalls, MasterLevel(), m_mono.data(), m_left.data(), m_right.data());
         ScopedLock hold(m_lock);
         note = note->m_next;
     }
-    RemoveFinishedNotes();
 }
 
 // Audio thread: unlinks finished notes (the others keep their order) and hands them to the

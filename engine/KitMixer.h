@@ -22,7 +22,7 @@ class KitMixer {
 public:
     // Frames rendered in one pass: the capacity of every per-block buffer of the engine. A render
     // call for more frames is split into passes of at most this many.
-    static constexpr int kChunkFrames = kMaxRenderFrames;
+    static constexpr int kChunkFrames = kRenderChunkFrames;
     static_assert(kChunkFrames <= NoiseGenerator::kCapacity, "noise buffers hold a whole pass");
 
     // Start-up thread: allocates the mix buffers and the noise buffers. The context's cutoff
@@ -41,7 +41,8 @@ public:
 
     // Audio thread only: writes frames interleaved 16-bit stereo frames (left, right) and returns
     // frames; frames <= 0 or no destination writes nothing and returns 0. Takes the engine lock
-    // only for short list accesses; allocates and frees nothing.
+    // only for short list accesses; allocates and frees nothing. Notes that finish during the
+    // call stay in the list until it ends, so how a call is split into passes changes nothing.
     int Render(std::int16_t* destination, int frames);
 
     // Control threads. NoteOn builds the note on the calling thread (copying the voice under the
@@ -86,6 +87,7 @@ private:
     NoteInstance* m_head = nullptr;
     NoteInstance* m_tail = nullptr;
     std::atomic<int> m_noteCount{0};  // length of the list, readable without the lock
+    unsigned m_renderCalls = 0;       // audio thread: render calls so far, for the notes' ages
     // Notes the audio thread has dropped, waiting for a control thread to destroy them, so that
     // nothing is freed on the audio thread.
     std::atomic<NoteInstance*> m_retired{nullptr};

@@ -13,7 +13,7 @@
 class NoiseGenerator {
 public:
     // Room for the largest block the render call hands over.
-    static constexpr int kCapacity = kMaxRenderFrames;
+    static constexpr int kCapacity = kRenderChunkFrames;
     static constexpr double kScale = 1.0 / 2147483648.0;  // 2^-31
 
     using SystemSource = bool (*)(uint32_t* words, size_t count);

@@ -19,6 +19,7 @@ void NoteInstance::Start(int velocity) {
     m_releaseRequested.store(false, std::memory_order_relaxed);
     m_position.store(0, std::memory_order_relaxed);
     m_stepPhase = 0;
+    m_lastCall = 0;
 }
 
 // Audio thread: hands a pending request to every partial, which acts on it as it renders the
@@ -33,8 +34,12 @@ void NoteInstance::TakeRequests() {
 }
 
 // Audio thread.
-void NoteInstance::Render(int frames, double masterLevel, double* scratch, double* left, double* right) {
-    m_age.fetch_add(1, std::memory_order_relaxed);
+void NoteInstance::Render(int frames, unsigned renderCall, double masterLevel, double* scratch, double* left,
+                          double* right) {
+    if (renderCall != m_lastCall) {
+        m_lastCall = renderCall;
+        m_age.fetch_add(1, std::memory_order_relaxed);
+    }
     frames = std::clamp(frames, 0, PartialVoice::kMaxBlockFrames);
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, kEnvelopeStep - m_stepPhase);

@@ -23,9 +23,15 @@ public:
 
     // Audio thread: renders the partials for frames samples (at most the partials' capacity),
     // combines them into mono (scratch, frames long) and adds the panned result to left and right.
+    // renderCall names the mixer's render call; the note's age counts the calls, however many
+    // passes each takes.
     // The block is rendered in pieces that end on the note's 16-sample steps; a release or cut
     // asked for meanwhile takes hold at the next piece, for all eight partials at once.
-    void Render(int frames, double masterLevel, double* scratch, double* left, double* right);
+    void Render(int frames, unsigned renderCall, double masterLevel, double* scratch, double* left, double* right);
+    // As above, counting each pass as a call of its own.
+    void Render(int frames, double masterLevel, double* scratch, double* left, double* right) {
+        Render(frames, m_lastCall + 1, masterLevel, scratch, left, right);
+    }
 
     // Control threads, under the engine lock: note-off releases the envelopes when any envelope
     // holds at its sustain point and no release was asked for yet, and cuts the note otherwise;
@@ -42,7 +48,7 @@ public:
     VoiceParam m_voice;
     std::array<PartialVoice, kPartialCount> m_partials;
     bool m_finished = false;         // audio thread only
-    std::atomic<unsigned> m_age{0};  // blocks rendered; read by note-off on another thread
+    std::atomic<unsigned> m_age{0};  // render calls that reached it; read by note-off on another thread
     double m_velocityGain = 0.0;
     StereoGain m_panGain;            // from the voice pan and the instrument pan at note-on
     NoteInstance* m_next = nullptr;  // the mixer's list of sounding notes; guarded by the engine lock
@@ -56,4 +62,5 @@ private:
     std::atomic<bool> m_releaseRequested{false};
     std::atomic<std::int64_t> m_position{0};
     int m_stepPhase = 0;  // audio thread: samples into the current 16-sample step
+    unsigned m_lastCall = 0;  // audio thread: the render call that last counted in m_age
 };

@@ -6,6 +6,7 @@
 #include "model/VoiceParam.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -45,10 +46,18 @@ void PartialVoice::DesignBiquads() {
     m_biquad2.Design(b2.m_type, b2.m_freq, b2.m_gain, b2.m_q);
 }
 
+const double* PartialVoice::Silence() {
+    static const std::array<double, kMaxBlockFrames> silence{};
+    return silence.data();
+}
+
 void PartialVoice::SetUp(int instrument, const PartialParam* param) {
-    m_block.assign(kMaxBlockFrames, 0.0);
     m_param = param;
-    if (!param || !IsSoundingType(param->m_type)) return;
+    if (!param || !IsSoundingType(param->m_type)) {
+        m_block.clear();
+        return;
+    }
+    m_block.assign(kMaxBlockFrames, 0.0);
     if (m_context.m_cutoffTable)
         m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
                                                 param->m_vcfParam.m_velocityDepth);
@@ -128,31 +137,60 @@ void PartialVoice::TakeRequests() {
 }
 
 void PartialVoice::RunOscillator(double* block, int noiseOffset, int frames) {
-    // Audio thread.
+    // Audio thread. The oscillator's kind and the mute stay the same for the whole note, so they
+    // are chosen once per run of samples between two pitch steps.
     const PartialParam& p = *m_param;
     WavetableOscillator* osc = Wavetable();
     const double* noise =
         m_context.m_noise && m_oscType >= OSC_WN1 ? m_context.m_noise->Buffer(m_noiseIndex) + noiseOffset : nullptr;
-    for (int i = 0; i < frames; ++i) {
-        if (m_pitch.Step()) {
+    const bool mute = p.m_mute != 0;
+    for (int i = 0; i < frames;) {
+        const int run = m_pitch.NextRun(i, frames, [&] {
             const double target = m_pitch.Target();
             m_pitchIncrement = (target - m_pitchValue) / kEnvelopeStep;
             if (osc) osc->SetFrequency(LimitFrequency(m_baseFrequency * target));
+        });
+        double* out = block + i;
+        if (mute) {
+            std::fill(out, out + run, 0.0);
+        } else if (osc) {
+            osc->Render(out, run, p.m_duty);
+        } else if (m_oscType == OSC_METALLIC) {
+            for (int k = 0; k < run; ++k) out[k] = m_metallic.Next();
+        } else if (noise) {
+            std::copy(noise + i, noise + i + run, out);
+        } else {
+            std::fill(out, out + run, 0.0);
         }
-        double sample = 0.0;
-        if (p.m_mute == 0) {
-            if (osc)
-                sample = osc->Next(p.m_duty);
-            else if (m_oscType == OSC_METALLIC)
-                sample = m_metallic.Next();
-            else if (noise)
-                sample = noise[i];
-        }
-        block[i] = sample;
-        m_pitchValue += m_pitchIncrement;
-        m_pitch.SetCurrentValue(m_pitchValue);
+        double value = m_pitchValue;
+        const double increment = m_pitchIncrement;
+        for (int k = 0; k < run; ++k) value += increment;
+        m_pitchValue = value;
+        m_pitch.SetCurrentValue(value);
+        i += run;
     }
 }
+
+namespace {
+
+// Audio thread: one pass of the serial bank with the active stages fixed, the filter states held in registers
+// (copies, so that the stores to the block cannot alias them).
+template <bool kBiquad1, bool kShaper, bool kBiquad2>
+void RunSerial(double* block, int frames, BiquadFilter& biquad1, const WaveShaper& shaper, BiquadFilter& biquad2) {
+    BiquadFilter b1 = biquad1;
+    BiquadFilter b2 = biquad2;
+    for (int i = 0; i < frames; ++i) {
+        double x = block[i];
+        if (kBiquad1) x = b1.Process(x);
+        if (kShaper) x = shaper.Process(x);
+        if (kBiquad2) x = b2.Process(x);
+        block[i] = x;
+    }
+    if (kBiquad1) biquad1 = b1;
+    if (kBiquad2) biquad2 = b2;
+}
+
+}  // namespace
 
 void PartialVoice::RunFilterBank(double* block, int frames) {
     // Audio thread.
@@ -160,22 +198,27 @@ void PartialVoice::RunFilterBank(double* block, int frames) {
     if (p.m_filterConnection == FILTER_PARALLEL) {
         const double level1 = LimitEnvelopeValue(p.m_biquadLevel1);
         const double level2 = LimitEnvelopeValue(p.m_biquadLevel2);
+        BiquadFilter b1 = m_biquad1;
+        BiquadFilter b2 = m_biquad2;
         for (int i = 0; i < frames; ++i) {
             const double x = block[i];
-            const double y1 = m_biquad1.Process(x);
-            const double y2 = m_biquad2.Process(x);
+            const double y1 = b1.Process(x);
+            const double y2 = b2.Process(x);
             block[i] = y2 * level2 + y1 * level1;
         }
+        m_biquad1 = b1;
+        m_biquad2 = b2;
     } else if (p.m_filterConnection == FILTER_SERIAL) {
-        const bool biquad1 = !p.m_biquad1.m_bThru;
-        const bool shaper = !p.m_waveShaping.m_bThru;
-        const bool biquad2 = !p.m_biquad2.m_bThru;
-        for (int i = 0; i < frames; ++i) {
-            double x = block[i];
-            if (biquad1) x = m_biquad1.Process(x);
-            if (shaper) x = m_shaper.Process(x);
-            if (biquad2) x = m_biquad2.Process(x);
-            block[i] = x;
+        const int active = (p.m_biquad1.m_bThru ? 0 : 4) | (p.m_waveShaping.m_bThru ? 0 : 2) | (p.m_biquad2.m_bThru ? 0 : 1);
+        switch (active) {
+        case 0: break;  // everything bypassed: the block passes unchanged
+        case 1: RunSerial<false, false, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
+        case 2: RunSerial<false, true, false>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
+        case 3: RunSerial<false, true, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
+        case 4: RunSerial<true, false, false>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
+        case 5: RunSerial<true, false, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
+        case 6: RunSerial<true, true, false>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
+        default: RunSerial<true, true, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
         }
     }
 }
@@ -193,10 +236,8 @@ void PartialVoice::RenderRange(int offset, int frames) {
     m_oscAmp.Apply(block, n, 1.0);
     RunFilterBank(block, n);
     if (!m_param->m_vcfParam.m_bThru) m_vcf.Process(block, n);
-    m_vca.Apply(block, n, LimitEnvelopeValue(m_param->m_partialLevel));
-    m_finished = m_vca.IsFinished();
     // Gains and resonances from a file can overflow a filter; such a partial falls silent
     // rather than poisoning the mix.
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(block[i])) block[i] = 0.0;
+    m_vca.ApplyFinite(block, n, LimitEnvelopeValue(m_param->m_partialLevel));
+    m_finished = m_vca.IsFinished();
 }

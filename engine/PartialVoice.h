@@ -38,7 +38,7 @@ struct PartialContext {
 class PartialVoice {
 public:
     // The largest block Render accepts: the block buffer's capacity, allocated at SetUp.
-    static constexpr int kMaxBlockFrames = kMaxRenderFrames;
+    static constexpr int kMaxBlockFrames = kRenderChunkFrames;
     // Frequencies handed to the oscillator every 16 samples are kept within these (Hz).
     static constexpr double kMinFrequency = 20.0;
     static constexpr double kMaxFrequency = 20000.0;
@@ -48,7 +48,8 @@ public:
     PartialVoice(const PartialVoice&) = delete;
     PartialVoice& operator=(const PartialVoice&) = delete;
 
-    // Note-building thread: allocates and zeroes the block buffer, keeps param (not owned; it
+    // Note-building thread: allocates and zeroes the block buffer of a sounding type (the others
+    // have none and read as silence), keeps param (not owned; it
     // must live as long as this partial and not change), rebuilds this partial's cutoff offset
     // row, prepares the oscillators, envelopes and filters. An oscillator type outside 1..7
     // leaves the partial silent and finished.
@@ -73,7 +74,9 @@ public:
 
     // Audio thread (or before the note is published).
     bool IsFinished() const { return m_finished; }
-    const double* Block() const { return m_block.data(); }
+    // kMaxBlockFrames samples; a partial without a block gives silence.
+    const double* Block() const { return m_block.empty() ? Silence() : m_block.data(); }
+    static const double* Silence();
 
     // GUI or note-building thread: rebuilds the cutoff offset rows of the eight partials of an
     // instrument from their cutoff offsets and velocity depths.

@@ -80,12 +80,24 @@ void ResonantFilter::NewStep() {
 
 void ResonantFilter::Process(double* block, int frames) {
     // Audio thread.
-    for (int j = 0; j < frames; ++j) {
-        if (m_envelope.Step()) NewStep();
-        m_low += m_f * m_band;
-        const double high = block[j] - m_low - m_q * m_band;
-        m_band += m_f * high;
-        block[j] = m_low;
-        m_f += m_fStep;
+    for (int j = 0; j < frames;) {
+        const int run = m_envelope.NextRun(j, frames, [this] { NewStep(); });
+        double* x = block + j;
+        double low = m_low;
+        double band = m_band;
+        double f = m_f;
+        const double q = m_q;
+        const double fStep = m_fStep;
+        for (int k = 0; k < run; ++k) {
+            low += f * band;
+            const double high = x[k] - low - q * band;
+            band += f * high;
+            x[k] = low;
+            f += fStep;
+        }
+        m_low = low;
+        m_band = band;
+        m_f = f;
+        j += run;
     }
 }

@@ -91,8 +91,8 @@ void Sfmt19937::InitByArray(const uint32_t* key, int keyLength) {
     constexpr int lag = 11;
     constexpr int mid = (size - lag) / 2;
     if (keyLength < 0 || key == nullptr) keyLength = 0;
-    uint32_t* s = m_state;
-    std::memset(s, 0x8b, sizeof(m_state));
+    uint32_t* s = State();
+    std::memset(s, 0x8b, kStateWords * sizeof(uint32_t));
 
     int count = keyLength + 1 > size ? keyLength + 1 : size;
     uint32_t r = Mix1(s[0] ^ s[mid] ^ s[size - 1]);
@@ -133,14 +133,15 @@ void Sfmt19937::InitByArray(const uint32_t* key, int keyLength) {
 
 void Sfmt19937::CertifyPeriod() {
     uint32_t inner = 0;
-    for (int i = 0; i < 4; ++i) inner ^= m_state[i] & kParity[i];
+    uint32_t* state = State();
+    for (int i = 0; i < 4; ++i) inner ^= state[i] & kParity[i];
     for (int shift = 16; shift > 0; shift >>= 1) inner ^= inner >> shift;
     if (inner & 1) return;
     for (int i = 0; i < 4; ++i) {
         uint32_t work = 1;
         for (int bit = 0; bit < 32; ++bit, work <<= 1) {
             if (work & kParity[i]) {
-                m_state[i] ^= work;
+                state[i] ^= work;
                 return;
             }
         }
@@ -155,7 +156,7 @@ void Sfmt19937::Regenerate() {
 }
 
 void Sfmt19937::RegenerateScalar() {
-    uint32_t* s = m_state;
+    uint32_t* s = State();
     const uint32_t* r1 = s + 4 * (kBlocks - 2);
     const uint32_t* r2 = s + 4 * (kBlocks - 1);
     int i = 0;
@@ -187,7 +188,7 @@ inline __m128i RecursionSse2(__m128i a, __m128i b, __m128i c, __m128i d, __m128i
 }  // namespace
 
 void Sfmt19937::RegenerateVector() {
-    __m128i* s = reinterpret_cast<__m128i*>(m_state);
+    __m128i* s = reinterpret_cast<__m128i*>(State());
     const __m128i mask = _mm_set_epi32(int(kMask[3]), int(kMask[2]), int(kMask[1]), int(kMask[0]));
     __m128i r1 = _mm_load_si128(s + kBlocks - 2);
     __m128i r2 = _mm_load_si128(s + kBlocks - 1);

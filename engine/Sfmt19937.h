@@ -16,6 +16,9 @@ public:
     // Automatic uses the vector regeneration when this build targets SSE2 and the processor
     // reports it, else the scalar one; both give the same numbers.
     explicit Sfmt19937(Regeneration regeneration = Regeneration::Automatic);
+    // The state lies at an offset of the object's own; a copy could not keep it.
+    Sfmt19937(const Sfmt19937&) = delete;
+    Sfmt19937& operator=(const Sfmt19937&) = delete;
 
     // Seeds from a key array and applies the period certification; the next read regenerates
     // the whole state. Any thread, but not while another thread reads.
@@ -28,7 +31,7 @@ public:
             Regenerate();
             m_index = 0;
         }
-        return m_state[m_index++];
+        return State()[m_index++];
     }
 
     // Whether Next32 uses the SSE2 form of the regeneration.
@@ -47,7 +50,13 @@ private:
     void RegenerateVector();
     void CertifyPeriod();
 
-    alignas(16) uint32_t m_state[kStateWords];
+    // The state at the first 16-byte boundary of its room, which the vector regeneration's
+    // aligned loads need: the generator sits inside larger objects, and a large object that new
+    // returns on 32-bit Windows is only 8-byte aligned, whatever alignas asks for.
+    uint32_t* State() {
+        return reinterpret_cast<uint32_t*>((reinterpret_cast<std::uintptr_t>(m_room) + 15) & ~std::uintptr_t(15));
+    }
+    uint32_t m_room[kStateWords + 3];
     int m_index = kStateWords;
     bool m_vector = false;
 };

@@ -134,9 +134,11 @@ void WaveShaper::Build(const std::vector<PixelPoint>& points, int width, int hei
     X[100] = 1.0;
     // Outside the curve's own x range the table holds its first and last values.
     Y[100] = Y[99];
+    // k: the first curve sample right of x. x grows with j, and no sample left of the last k
+    // can lie right of a larger x, so the search goes on from there instead of from the start.
+    int k = 0;
     for (int j = 0; j < 100; ++j) {
         const double x = -1.0 + 0.02 * j;
-        int k = 0;
         while (k < kShaperCurveSamples && !(X[k] > x)) ++k;
         double value;
         if (k == 0) {

@@ -4,12 +4,6 @@
 
 namespace {
 
-// Phase in [0, 1]; the table index never leaves the table, also for a phase of exactly 1.
-inline int TableIndex(double phase, int size) {
-    const int index = static_cast<int>(size * phase);
-    return index < size ? index : size - 1;
-}
-
 inline double FiniteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 const WaveTableSet& SetFor(const WaveTables& tables, int waveform) {
@@ -44,29 +38,23 @@ void WavetableOscillator::SetFrequency(double frequency) {
     m_incrementStep = FiniteOrZero((m_detuneFactor * frequency / kWaveTableRate - m_increment) / 16.0);
 }
 
-double WavetableOscillator::Next(double duty) {
-    const WaveTableLevel& level = m_set->LevelFor(m_increment);
-    const float* table = level.m_samples.data();
-    const int size = level.m_size;
-    double value;
-    if (m_waveform == Square) {
-        m_duty = duty;
-        // A pulse width from a file may lie outside one period (or be NaN).
-        const double width = duty >= 0.0 ? (duty <= 1.0 ? duty : 1.0) : 0.0;
-        double other = m_phase + width;
-        if (other >= 1.0) other -= 1.0;
-        const float difference = table[TableIndex(m_phase, size)] - table[TableIndex(other, size)];
-        value = -static_cast<double>(difference);
-    } else {
-        value = -static_cast<double>(table[TableIndex(m_phase, size)]);
+void WavetableOscillator::FindLevel(double increment) {
+    // Audio thread.
+    const WaveTableSet& set = *m_set;
+    m_level = &set.LevelFor(increment);
+    const double infinity = std::numeric_limits<double>::infinity();
+    const int index = static_cast<int>(m_level - set.m_levels);
+    const int last = set.m_levelCount - 1;
+    if (last <= 0) {
+        m_levelLow = -infinity;
+        m_levelHigh = infinity;
+        return;
     }
-    m_increment += m_incrementStep;
-    m_phase += m_increment;
-    // The usual case is one wrap downwards; increments of a period or more, or negative ones,
-    // need the general form, which gives the same result for the usual case.
-    if (m_phase >= 1.0 || m_phase < 0.0) {
-        m_phase -= std::floor(m_phase);
-        if (m_phase >= 1.0) m_phase = 0.0;
-    }
-    return value;
+    // The level serves an increment at or above every lower level's limit (a NaN limit never
+    // stops the search) and below its own limit; the last one also serves everything above.
+    double low = -infinity;
+    for (int k = 0; k < index; ++k)
+        if (set.m_levels[k].m_limit > low) low = set.m_levels[k].m_limit;
+    m_levelLow = low;
+    m_levelHigh = index < last ? set.m_levels[index].m_limit : infinity;
 }

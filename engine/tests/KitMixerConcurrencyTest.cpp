@@ -135,7 +135,7 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
         auto note = std::make_unique<NoteInstance>(0, PartialContext{});
         ASSERT_TRUE(kit.CopyVoice(0, note->m_voice));
         note->Start(127);
-        note->Render(2048, 1.0, scratch.data(), left.data(), right.data());
+        for (int done = 0; done < 2048; done += kBlock) note->Render(kBlock, 1.0, scratch.data(), left.data(), right.data());
         ASSERT_EQ(note->m_partials[0].m_vca.m_player.GetState(), EnvelopePlayer::Sustain);
 
         std::atomic<std::int64_t> askedAt{-1};

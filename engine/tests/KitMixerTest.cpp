@@ -185,6 +185,41 @@ TEST_F(KitMixerTest, AnyFrameCountGivesTheSameSound) {
     EXPECT_GT(Peak(whole, 0, 19000), 100);
 }
 
+// The default note falls silent after about 1.5 s and is dropped a little after two: each of
+// these happens inside a long call of one run and at other places of the other. Later two notes start
+// in the same call and a note-off finds the later of them.
+TEST_F(KitMixerTest, AnyFrameCountGivesTheSameSoundWhenANoteEndsInsideACall) {
+    auto play = [this](KitMixer& target, const std::vector<int>& sizes, int& countAt95000) {
+        target.NoteOn(0, 100);
+        Block joined;
+        int done = 0;
+        for (int frames : sizes) {
+            if (done == 95000) {
+                countAt95000 = target.ActiveNoteCount();
+                target.NoteOn(0, 80);
+                target.NoteOn(0, 60);
+            }
+            if (done == 100000) target.NoteOff(0);
+            const Block part = Render(target, frames);
+            joined.insert(joined.end(), part.begin(), part.end());
+            done += frames;
+        }
+        return joined;
+    };
+    std::unique_ptr<Engine> first, second;
+    int countWhole = -1, countPieces = -1;
+    const Block whole = play(NewMixer(first), {8192, 8192, 8192, 8192, 8192, 8192, 8192, 13080, 8192, 16384, 5000, 8192},
+                             countWhole);
+    const Block pieces = play(NewMixer(second), {60000, 27000, 3000, 5000, 5000, 8192}, countPieces);
+    ASSERT_EQ(whole.size(), pieces.size());
+    EXPECT_EQ(whole, pieces);
+    EXPECT_EQ(countWhole, 0);
+    EXPECT_EQ(countPieces, 0);
+    EXPECT_GT(Peak(whole, 0, 60000, 66000), 0);
+    EXPECT_EQ(Peak(whole, 0, 66000, 95000), 0);
+    EXPECT_GT(Peak(whole, 0, 95000), 100);
+}
+
 TEST_F(KitMixerTest, InstrumentControlsActAtNoteOnAndMasterAtTheNextBlock) {
     mixer.Enable();
     mixer.SetInstrumentPan(0, 0.0);

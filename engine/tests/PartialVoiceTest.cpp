@@ -333,7 +333,7 @@ TEST(PartialVoiceTest, HostileParametersGiveFiniteOutput) {
         PartialParam p = Plain(OSC_SAW);
         edits[c](p);
         auto voice = Started(rig, p, 127);
-        for (double v : Render(rig, *voice, 8192 * 3, 8192)) ASSERT_TRUE(std::isfinite(v)) << c;
+        for (double v : Render(rig, *voice, 8192 * 3, PartialVoice::kMaxBlockFrames)) ASSERT_TRUE(std::isfinite(v)) << c;
     }
 }
 

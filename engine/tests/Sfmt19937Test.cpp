@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ TEST_P(Sfmt19937Reference, ReseedingWithTheSameKeyRestartsTheSequence) {
     for (int i = 0; i < 5000; ++i) generator.Next32();
     generator.InitByArray(Sfmt19937::kProgramKey, 4);
     EXPECT_EQ(generator.Next32(), first);
+}
+
+// Inside larger objects the generator may lie at any multiple of 4 bytes (a large object from new
+// on 32-bit Windows is only 8-byte aligned); the vector regeneration still gives the reference.
+TEST_P(Sfmt19937Reference, MatchesTheReferenceAtAnyFourByteBoundary) {
+    const std::vector<uint32_t> expected = ReferenceOutputs();
+    ASSERT_EQ(expected.size(), 1000u);
+    alignas(16) unsigned char room[sizeof(Sfmt19937) + 16];
+    for (std::size_t offset : {4u, 8u, 12u}) {
+        Sfmt19937* generator = new (room + offset) Sfmt19937(GetParam());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(generator->Next32(), expected[i]) << "offset " << offset << ", output " << i;
+        generator->~Sfmt19937();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRegenerations, Sfmt19937Reference,

@@ -56,6 +56,38 @@ void RenderInstrument(benchmark::State& state, int slot) {
 }
 
 void BM_MixerBlockDefaultInstrument(benchmark::State& state) { RenderInstrument(state, 0); }
+
+// One note-on of the worst-case instrument on the calling thread: the copy of the voice under the
+// kit lock, the set-up of its eight partials and the append to the list. The notes pile up, so
+// every so often a fresh mixer replaces the full one, outside the timing.
+void BM_NoteOn(benchmark::State& state) {
+    constexpr int kNotesPerMixer = 32;
+    auto bench = std::make_unique<BenchMixer>(0, 1);
+    int notes = 0;
+    for (auto _ : state) {
+        bench->mixer->NoteOn(1, 100);
+        if (++notes == kNotesPerMixer) {
+            state.PauseTiming();
+            bench.reset();
+            bench = std::make_unique<BenchMixer>(0, 1);
+            notes = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+// A 128-frame render call with no note sounding: what the audio thread costs at rest, also as a
+// percentage of the block's real-time budget.
+void BM_MixerIdle(benchmark::State& state) {
+    BenchMixer bench(0, 1);
+    for (auto _ : state) {
+        bench.RenderBlock();
+        benchmark::DoNotOptimize(bench.out[2 * kBlock - 1]);
+    }
+    state.counters["budget_percent"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kBudgetSeconds / 100.0,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 void BM_MixerBlockWorstCaseInstrument(benchmark::State& state) { RenderInstrument(state, 1); }
 
 // Processor seconds one core spends on a 128-frame block with the given number of worst-case
@@ -94,4 +126,6 @@ void BM_MixerWorstCaseNotesWithinBudget(benchmark::State& state) {
 
 BENCHMARK(BM_MixerBlockDefaultInstrument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixerBlockWorstCaseInstrument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixerIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixerWorstCaseNotesWithinBudget)->Iterations(1)->Unit(benchmark::kMillisecond);
