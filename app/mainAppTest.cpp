@@ -14,8 +14,8 @@
 #include "testsupport/CapturedAudio.h"
 #include "testsupport/Envelopes.h"
 #include "testsupport/TemporaryFolder.h"
+#include "testsupport/ScreenshotWin32.h"
 #include "testsupport/TestAsioDriverWin32.h"
-#include "tools/knobgen/PngWriter.h"
 
 #include <windows.h>
 
@@ -349,40 +349,7 @@ int NoteStarts(const CapturedAudio& audio) {
 
 // ---- Screenshot ----
 
-bool SaveScreenshot(HWND window, const std::string& path) {
-    SetForegroundWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(500);
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return false;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    Image image(w, h, Rgb{});
-    const auto* pixels = static_cast<const uint8_t*>(bits);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = pixels + (static_cast<size_t>(y) * w + x) * 4;
-            image.at(x, y) = Rgb{double(p[2]), double(p[1]), double(p[0])};
-        }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return WriteFile(path, EncodePng(image));
-}
+bool SaveScreenshot(HWND window, const std::string& path) { return SaveWindowPng(window, path); }
 
 // Levels of the default instrument at velocity 127, level 1.0 and master 1.0 as Wine's device
 // gets them: peaks of the 16-bit output after Wine's resampling, RMS over the first quarter

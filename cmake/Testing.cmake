@@ -39,6 +39,10 @@ endif()
 file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
 if(WIN32)
   list(FILTER testsupport_sources EXCLUDE REGEX "Posix[^/]*\\.cpp$")
+  # Window pictures for a person to look at are written as PNG.
+  list(APPEND testsupport_sources ${CMAKE_SOURCE_DIR}/tools/knobgen/PngWriter.cpp)
+else()
+  list(FILTER testsupport_sources EXCLUDE REGEX "Win32[^/]*\\.cpp$")
 endif()
 add_library(vandra_testsupport STATIC ${testsupport_sources})
 target_link_libraries(vandra_testsupport PUBLIC vandra_core)
@@ -75,7 +79,6 @@ if(WIN32 AND win32_tests)
   add_executable(vandra_win32_tests ${win32_tests})
   add_dependencies(vandra_win32_tests vandra_test_asio)
   # The dialog tests save what they show as PNG pictures.
-  target_sources(vandra_win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/knobgen/PngWriter.cpp)
   target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 vandra_testsupport GTest::gtest_main)
   # Dialog tests read the program's own templates from Vandra.exe beside them.
   add_dependencies(vandra_win32_tests Vandra)

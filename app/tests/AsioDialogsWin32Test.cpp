@@ -2,6 +2,7 @@
 #include "resources/resource.h"
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/Recorders.h"
+#include "testsupport/ScreenshotWin32.h"
 #include "testsupport/TemporaryFolder.h"
 #include "testsupport/TestAsioDriverWin32.h"
 
@@ -18,47 +19,10 @@ namespace {
 using modal_dialog::Click;
 using modal_dialog::Text;
 
-// The dialog as drawn, as a 32-bit BMP in the test build's folder, for a person to look at. The
+// The dialog as drawn, as a PNG in the test build's folder, for a person to look at. The
 // screen holds the dialog only when the tests run in a Wine virtual desktop
 // (tools/wine-run.sh explorer /desktop=name,1024x768 vandra_win32_tests.exe ...).
-void SaveScreenshot(HWND window, const std::string& name) {
-    SetForegroundWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int i = 0; i < 60; ++i) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        Sleep(10);
-    }
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4d42;
-    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-    file.bfSize = file.bfOffBits + w * h * 4;
-    std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-}
+void SaveScreenshot(HWND window, const std::string& name) { SaveWindowPng(window, name, 600); }
 
 TEST(AsioInformationText, OneLinePerValueInTheRecordsOrder) {
     AsioDriverRecord record;
@@ -118,7 +82,7 @@ TEST_F(AsioDialogsTest, DispInfoShowsTheOpenDriversRecordAndClosesWithTheShortPa
         L"ASIO Informations",
         [&](HWND dialog) {
             shown = Text(GetDlgItem(dialog, IDC_ASIO_INFORMATION_TEXT));
-            SaveScreenshot(dialog, "asio-informations.bmp");
+            SaveScreenshot(dialog, "asio-informations.png");
             Click(dialog, IDOK);
         },
         [&] { RunAsioButton(instance, owner, IDC_DEVICE_DISP_INFO, asio, settings); });
@@ -142,7 +106,7 @@ TEST_F(AsioDialogsTest, LineSettingsShowsAColumnPerOutputAndClicksStepTheLineMap
             fifth = GetDlgItem(dialog, IDC_ASIO_LINE_FIRST + 4) != nullptr;
             HWND button = GetDlgItem(dialog, IDC_ASIO_LINE_FIRST + 2);
             third[0] = Text(button);
-            SaveScreenshot(dialog, "asio-line-settings.bmp");
+            SaveScreenshot(dialog, "asio-line-settings.png");
             for (int i = 1; i < 4; ++i) {
                 Click(dialog, IDC_ASIO_LINE_FIRST + 2);
                 third[i] = Text(button);

@@ -7,8 +7,8 @@
 #include "resources/resource.h"
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/Recorders.h"
+#include "testsupport/ScreenshotWin32.h"
 #include "testsupport/TemporaryFolder.h"
-#include "tools/knobgen/PngWriter.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/ModalScopeWin32.h"
 
@@ -42,43 +42,7 @@ void Select(HWND dialog, int id, int index) {
 // (tools/wine-run.sh explorer /desktop=name,1024x768 vandra_win32_tests.exe ...).
 void SaveScreenshot(HWND window, const std::string& name) {
     const char* folder = std::getenv("VANDRA_DIALOG_SHOTS");
-    if (!folder || !*folder) return;
-    SetForegroundWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int i = 0; i < 40; ++i) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        Sleep(10);
-    }
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    Image image(w, h, Rgb{});
-    const auto* pixels = static_cast<const uint8_t*>(bits);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = pixels + (static_cast<size_t>(y) * w + x) * 4;
-            image.at(x, y) = Rgb{double(p[2]), double(p[1]), double(p[0])};
-        }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    WriteFile(std::string(folder) + "/" + name, EncodePng(image));
+    if (folder && *folder) SaveWindowPng(window, std::string(folder) + "/" + name, 400);
 }
 
 struct FindFileDialog {

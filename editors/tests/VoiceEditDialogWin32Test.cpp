@@ -4,6 +4,7 @@
 #include "model/KitFiles.h"
 #include "resources/resource.h"
 #include "testsupport/ModalDialogWin32.h"
+#include "testsupport/ScreenshotWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/TemporaryFolder.h"
 
@@ -434,39 +435,7 @@ TEST_F(VoiceEditDialogTest, ScreenshotOfTheDialog) {
     // The screen holds the dialog when the tests run in a Wine virtual desktop
     // (tools/wine-run.sh explorer /desktop=name,1280x800 vandra_win32_tests.exe ...).
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump(600);
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    ASSERT_GT(w, 0);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4d42;
-    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-    file.bfSize = file.bfOffBits + w * h * 4;
-    std::ofstream out("voice-edit-dialog.bmp", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    EXPECT_TRUE(out.good());
+    EXPECT_TRUE(SaveWindowPng(window, "voice-edit-dialog.png", 600));
 }
 
 // Loading an instrument file into the open dialog's slot while Repeat runs: the host tears the

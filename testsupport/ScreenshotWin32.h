@@ -1,0 +1,13 @@
+// A window as the screen shows it, saved as a PNG for a person to look at. The screen holds the
+// window only in a Wine virtual desktop (tools/wine-run.sh explorer /desktop=name,1280x800 ...);
+// under a bare X server the picture is blank. Works for windows of other processes too.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Brings the window to the front, lets it repaint for `settleMilliseconds` (dispatching this
+// thread's messages meanwhile, so that a window of this thread paints too), then writes it.
+// False when the window has no size or the file cannot be written.
+bool SaveWindowPng(HWND window, const std::string& path, DWORD settleMilliseconds = 500);
