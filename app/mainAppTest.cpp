@@ -329,6 +329,22 @@ double Harmonic(const PadSound& pad, double fundamental, int k) {
     return pad.audio.Amplitude(0, attack, fundamental * k);
 }
 
+// Harmonic k against the fundamental, as the median over the note's first ten 50 ms windows.
+// Wine's DirectSound path hands the device its buffer in uneven pieces; a window that holds a
+// seam smears its spectrum, and the median leaves such windows out.
+double HarmonicRatio(const PadSound& pad, double fundamental, int k) {
+    const std::size_t window = CapturedAudio::kSampleRate / 20;
+    std::vector<double> ratios;
+    for (int w = 0; w < 10; ++w) {
+        const FrameSpan span{pad.sound.first + w * window, pad.sound.first + (w + 1) * window};
+        const double first = pad.audio.Amplitude(0, span, fundamental);
+        if (first > 0.0) ratios.push_back(pad.audio.Amplitude(0, span, fundamental * k) / first);
+    }
+    if (ratios.empty()) return 0.0;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 // How often the level jumps up: 50 ms windows whose RMS is more than 1.5 times the one before
 // and clearly audible (a jump that spans two windows counts once). One note decays from its
 // start on; a repeat starts it again.
@@ -577,13 +593,11 @@ int main(int argc, char** argv) {
         Choose(editor, IDC_VE_TYPE, OSC_SINE);
         const PadSound sine = PlayPad(main, audio, IDC_PAD_SD);
         if (!Check(!sine.sound.Empty(), "the sine plays: " + sine.Describe())) return true;
-        // Wine's DirectSound path hands the device its buffer in uneven pieces, which smears the
-        // spectrum a little: compare the two notes rather than trust absolute ratios.
-        const double sineThird = Harmonic(sine, kMiddleC, 3) / Harmonic(sine, kMiddleC, 1);
+        const double sineThird = HarmonicRatio(sine, kMiddleC, 3);
         Choose(editor, IDC_VE_TYPE, OSC_SQUARE);
         const PadSound square = PlayPad(main, audio, IDC_PAD_SD);
         if (!Check(!square.sound.Empty(), "the square plays: " + square.Describe())) return true;
-        const double squareThird = Harmonic(square, kMiddleC, 3) / Harmonic(square, kMiddleC, 1);
+        const double squareThird = HarmonicRatio(square, kMiddleC, 3);
         Check(squareThird > 3 * sineThird && squareThird > 0.2,
               "the third harmonic against the first: " + std::to_string(sineThird) + " for the sine, " +
                   std::to_string(squareThird) + " for the square");
@@ -627,8 +641,8 @@ int main(int argc, char** argv) {
               "the biquad THRU boxes are disabled in parallel");
         const PadSound parallel = PlayPad(main, audio, IDC_PAD_SD);
         if (!Check(!serial.sound.Empty() && !parallel.sound.Empty(), "both play")) return true;
-        const double serial7 = Harmonic(serial, kMiddleC, 7) / Harmonic(serial, kMiddleC, 1);
-        const double parallel7 = Harmonic(parallel, kMiddleC, 7) / Harmonic(parallel, kMiddleC, 1);
+        const double serial7 = HarmonicRatio(serial, kMiddleC, 7);
+        const double parallel7 = HarmonicRatio(parallel, kMiddleC, 7);
         Check(parallel7 < 0.6 * serial7, "the seventh harmonic against the first: " + std::to_string(serial7) +
                                             " in series (both through), " + std::to_string(parallel7) + " in parallel");
         return true;
