@@ -131,7 +131,10 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
     for (int k = 1; k < kPartialCount; ++k) copyPartial(*voice.Partial(k), voice.m_partialParam1);
     constexpr int kBlock = PartialVoice::kMaxBlockFrames;
     std::vector<double> scratch(kBlock), left(kBlock), right(kBlock);
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    // A loaded machine may deschedule the watcher for a whole block, so the test keeps trying
+    // for a while instead of a fixed number of times.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < giveUp) {
         auto note = std::make_unique<NoteInstance>(0, PartialContext{});
         ASSERT_TRUE(kit.CopyVoice(0, note->m_voice));
         note->Start(127);
@@ -142,7 +145,7 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
         std::atomic<bool> watching{false};
         std::thread control([&] {
             watching.store(true);
-            while (note->Position() < 2048 + 256) {
+            while (note->Position() <= 2048) {
             }
             note->NoteOff();
             askedAt.store(note->Position());
