@@ -276,3 +276,21 @@
 #define IDC_COPY_DESTINATION 2321
 // Inst. # <- Note#: note edits (first + slot)
 #define IDC_NOTE_MAP_FIRST 2340
+
+// Break-point markers of the curve editors: a 7 x 7 square at the top-left of a 48 x 48 white field
+#define IDB_MARKER_GREEN 1086
+#define IDB_MARKER_RED 1087
+#define IDB_MARKER_CYAN 1088
+#define IDB_MARKER_YELLOW 1089
+#define IDB_MARKER_MAGENTA 1090
+
+// Envelope editor and the wave display (controls 2600..2799)
+#define IDD_ENVELOPE_EDITOR 1012
+// (envelope editor ids go here)
+// (end of the envelope editor's ids)
+
+// Biquad filter dialog and the wave shaping editor (controls 2800..2999)
+#define IDD_BIQUAD 1013
+#define IDD_WAVE_SHAPING 1014
+// (biquad and wave shaping ids go here)
+// (end of the biquad and wave shaping ids)

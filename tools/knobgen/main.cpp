@@ -1,5 +1,5 @@
-// Draws the knob film strips, the logo, the icons and the editor button bitmaps of the program
-// into a folder:
+// Draws the knob film strips, the logo, the icons, the editor button bitmaps and the break-point
+// markers of the program into a folder:
 //   knobgen <output folder>
 // Every picture is drawn analytically (the knob frames with 4 x 4 supersampling), so the files
 // are the same on every run and every machine.
@@ -190,6 +190,15 @@ Image WaveShapingButton() {
     return LineArt(32, {{{2.5, 16.0}, {29.5, 16.0}}, {{16.0, 2.5}, {16.0, 29.5}}, curve}, 0.75);
 }
 
+// The break-point markers of the curve editors: a 7 x 7 square at the top-left corner (a black
+// frame around a 5 x 5 fill) on a 48 x 48 white field, white being their transparent colour.
+Image Marker(Rgb fill) {
+    Image image(48, 48, Rgb{255, 255, 255});
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) image.at(x, y) = (x == 0 || y == 0 || x == 6 || y == 6) ? Rgb{0, 0, 0} : fill;
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +216,11 @@ int main(int argc, char** argv) {
         {"vandra_small.ico", EncodeIco({Icon(16)})},
         {"envelope_button.bmp", EncodeBmp(EnvelopeButton())},
         {"wave_shaping_button.bmp", EncodeBmp(WaveShapingButton())},
+        {"marker_green.bmp", EncodeBmp(Marker(Rgb{0, 255, 0}))},
+        {"marker_red.bmp", EncodeBmp(Marker(Rgb{255, 0, 0}))},
+        {"marker_cyan.bmp", EncodeBmp(Marker(Rgb{0, 255, 255}))},
+        {"marker_yellow.bmp", EncodeBmp(Marker(Rgb{255, 255, 0}))},
+        {"marker_magenta.bmp", EncodeBmp(Marker(Rgb{255, 0, 255}))},
     };
     for (const auto& file : files)
         if (!WriteFile(dir + "/" + file.first, file.second)) {
