@@ -16,14 +16,15 @@ struct Child {
     Class parent;
     const char* name;
     Class child;
+    bool pointer = false;  // the element is a pointer: every one names its class
 };
 
 // Every element that holds an object, by the class of its parent. Elements not listed hold
 // numbers or text.
 const Child kChildren[] = {
-    {Class::ParameterDrum, "VoiceParam", Class::VoiceList},
-    {Class::ParameterDrum, "NoiseGeneratorParam", Class::NoiseGeneratorParam},
-    {Class::VoiceList, "item", Class::VoiceParam},
+    {Class::ParameterDrum, "VoiceParam", Class::VoiceList, true},
+    {Class::ParameterDrum, "NoiseGeneratorParam", Class::NoiseGeneratorParam, true},
+    {Class::VoiceList, "item", Class::VoiceParam, true},
     {Class::VoiceParam, "m_partialParam1", Class::PartialParam},
     {Class::VoiceParam, "m_partialParam2", Class::PartialParam},
     {Class::VoiceParam, "m_partialParam3", Class::PartialParam},
@@ -46,19 +47,24 @@ const Child kChildren[] = {
     {Class::VCAParam, "m_envParam", Class::EnvParam},
     {Class::ControlPointList, "list", Class::ControlPointVector},
     {Class::ControlPointVector, "item", Class::ControlPointPtr},
-    {Class::ControlPointPtr, "px", Class::ControlPoint},
+    {Class::ControlPointPtr, "px", Class::ControlPoint, true},
     {Class::ControlPoint, "bpPoint", Class::PixelPoint},
     {Class::NoiseGeneratorParam, "Metallic", Class::MetallicVector},
     {Class::MetallicVector, "item", Class::MetallicPtr},
-    {Class::MetallicPtr, "px", Class::MetallicParam},
+    {Class::MetallicPtr, "px", Class::MetallicParam, true},
 };
+
+const Child* FindChild(const std::optional<Class>& parent, const std::string& name) {
+    if (!parent) return nullptr;
+    for (const Child& c : kChildren)
+        if (c.parent == *parent && name == c.name) return &c;
+    return nullptr;
+}
 
 std::optional<Class> ChildClass(const std::optional<Class>& parent, const std::string& name, int depth) {
     if (depth == 1) return name == "Root" ? std::optional<Class>(Class::ParameterDrum) : std::nullopt;
-    if (!parent) return std::nullopt;
-    for (const Child& c : kChildren)
-        if (c.parent == *parent && name == c.name) return c.child;
-    return std::nullopt;
+    const Child* child = FindChild(parent, name);
+    return child ? std::optional<Class>(child->child) : std::nullopt;
 }
 
 // As the archive's own grammar sees names, or wider: it takes bytes above 127 as letters, so
@@ -122,6 +128,9 @@ private:
         if (name.size() > kMaximumElementName) return Fail("element name too long");
         const std::optional<Class> parent = m_stack.empty() ? std::nullopt : m_stack.back();
         const std::optional<Class> own = ChildClass(parent, name, static_cast<int>(m_stack.size()));
+        const Child* child = m_stack.size() > 1 ? FindChild(parent, name) : nullptr;
+        // Without its class attribute the reader would take the class number of the tag before.
+        bool classNamed = false;
         bool selfClosing = false;
         while (pos < m_text.size()) {
             const char c = m_text[pos];
@@ -145,9 +154,12 @@ private:
             if (valueEnd == std::string::npos) return true;  // the reader reports the damage
             const std::string value = m_text.substr(pos, valueEnd - pos);
             pos = valueEnd + 1;
-            if ((attribute == "class_id" || attribute == "class_id_reference") && !ClassAttribute(attribute, value, own))
-                return false;
+            if (attribute == "class_id" || attribute == "class_id_reference") {
+                if (!ClassAttribute(attribute, value, own)) return false;
+                classNamed = true;
+            }
         }
+        if (child && child->pointer && !classNamed && pos < m_text.size()) return Fail("object pointer without its class");
         if (!selfClosing) m_stack.push_back(own);
         return true;
     }

@@ -101,6 +101,7 @@ struct ArchiveSession {
     };
     unsigned libraryVersion = boost::archive::BOOST_ARCHIVE_VERSION();
     int guardedErrors = 0;
+    std::istream* source = nullptr;  // the text being read; null when writing
     std::vector<Created> created;
     std::map<const void*, std::shared_ptr<void>> shared;  // objects owned by shared pointers
 
@@ -175,13 +176,48 @@ constexpr bool IsLoading() {
     return Archive::is_loading::value;
 }
 
+bool IsXmlSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Boost's reader takes whatever start tag comes next for the element it asks for and only
+// compares names at the end tag, after the content has been read. A renamed or misplaced element
+// is thus read as another field, and a pointer element then gets the class number of the tag
+// before it: an object of one class is built where another was expected. So the next start tag
+// is looked at, without consuming it, before every element is read.
+void ExpectElement(const char* name) {
+    std::istream* in = Session().source;
+    if (!in) return;
+    std::streambuf* text = in->rdbuf();
+    const std::streampos start = text->pubseekoff(0, std::ios::cur, std::ios::in);
+    int c = text->sgetc();
+    while (IsXmlSpace(c)) c = text->snextc();
+    bool found = c == '<';
+    if (found) {
+        c = text->snextc();
+        const char* expected = name;
+        while (*expected && c == static_cast<unsigned char>(*expected)) {
+            ++expected;
+            c = text->snextc();
+        }
+        found = *expected == 0 && (IsXmlSpace(c) || c == '>' || c == '/');
+    }
+    text->pubseekpos(start, std::ios::in);
+    if (!found) throw ArchiveFormatError(std::string("another element where ") + name + " belongs");
+}
+
+template <class Archive>
+void ExpectElementWhenLoading(const char* name) {
+    if constexpr (IsLoading<Archive>()) ExpectElement(name);
+}
+
 template <class Archive, class T>
 void Field(Archive& ar, const char* name, T& value) {
+    ExpectElementWhenLoading<Archive>(name);
     ar & Nvp(name, value);
 }
 
 template <class Archive>
 void Field(Archive& ar, const char* name, double& value) {
+    ExpectElementWhenLoading<Archive>(name);
     ar & Nvp(name, value);
     if (IsLoading<Archive>() && !std::isfinite(value)) throw ArchiveFormatError(std::string("not a finite number: ") + name);
 }
@@ -190,6 +226,7 @@ void Field(Archive& ar, const char* name, double& value) {
 template <class Archive, class E>
 void EnumField(Archive& ar, const char* name, E& value) {
     std::int32_t raw = static_cast<std::int32_t>(value);
+    ExpectElementWhenLoading<Archive>(name);
     ar & Nvp(name, raw);
     if (IsLoading<Archive>()) value = static_cast<E>(raw);
 }
@@ -202,6 +239,7 @@ template <class Archive>
 void TextField(Archive& ar, const char* name, std::wstring& value) {
     if constexpr (IsLoading<Archive>()) {
         std::string bytes;
+        ExpectElement(name);
         ar >> Nvp(name, bytes);
         if (!DecodeUtf8(bytes, value) && !DecodeCodePage932(bytes, value))
             throw ArchiveFormatError(std::string("text that is neither UTF-8 nor code page 932: ") + name);
@@ -221,6 +259,7 @@ void SharedPointer(Archive& ar, std::shared_ptr<T>& pointer, Acceptable acceptab
         ar << Nvp("px", raw);
     } else {
         T* raw = nullptr;
+        ExpectElement("px");
         ar >> Nvp("px", raw);
         if (!raw) throw ArchiveFormatError("empty shared pointer");
         ArchiveSession& session = Session();
@@ -245,11 +284,13 @@ void Collection(Archive& ar, Container& items, size_t maximumCount, Item&& item)
         for (value_type& element : items) item(element);
     } else {
         boost::serialization::collection_size_type count(0);
+        ExpectElement("count");
         ar >> Nvp("count", count);
         if (static_cast<size_t>(count) > maximumCount)
             throw ArchiveFormatError("list longer than any file of this kind holds");
         if (boost::serialization::library_version_type(3) < ar.get_library_version()) {
             boost::serialization::item_version_type item_version(0);
+            ExpectElement("item_version");
             ar >> Nvp("item_version", item_version);
         }
         Container loaded;
@@ -633,6 +674,7 @@ bool ReadParameterArchive(std::istream& in, ParameterDrum& drum, std::string& er
     std::istringstream source(text);
     ClassicNumbers<std::istream> numbers(source);
     ArchiveSession session;
+    session.source = &source;
     SessionScope scope(session);
     try {
         boost::archive::xml_iarchive archive(source);

@@ -1,3 +1,4 @@
+#include "model/ArchiveSchema.h"
 #include "model/tests/ArchiveTestSupport.h"
 #include "model/tests/FileTestSupport.h"
 #include "testsupport/Recorders.h"
@@ -155,6 +156,34 @@ TEST_F(InstrumentFiles, ReferencesToObjectsOfAnotherKindAreRefused) {
     ExpectRefused(Replaced(slotOne, point, "class_id=\"9\" tracking_level=\"1\" version=\"1\" object_id=\"_1\""));
     ExpectRefused(Replaced(slotOne, "class_id=\"2\" tracking_level=\"1\" version=\"1\" object_id=\"_1\"",
                            "class_id=\"2\" tracking_level=\"1\" version=\"1\" object_id_reference=\"_0\""));
+}
+
+// The reader takes the next start tag for whatever element it wants; the names are compared only
+// at the end tag. Renamed elements and object elements without their class attributes once made
+// it build an object of one class where another belonged.
+TEST_F(InstrumentFiles, RenamedElementsAndObjectsWithoutTheirClassAreRefused) {
+    const std::string list = "<VoiceParam class_id=\"1\" tracking_level=\"1\" version=\"0\" object_id=\"_0\">";
+    ASSERT_NE(slotOne.find(list), std::string::npos);
+    const std::string secondPoint = "<px class_id_reference=\"9\" object_id=\"_4\">";
+    ASSERT_NE(slotOne.find(secondPoint), std::string::npos);
+    const std::string cases[] = {
+        Replaced(Replaced(slotOne, list, "<VoicePar>"), "</VoiceParam>", "</VoicePar>"),
+        Replaced(slotOne, list, "<VoiceParam>"),
+        Replaced(slotOne, secondPoint, "<px>"),
+        Replaced(Replaced(slotOne, "<m_detune>", "<m_duty>"), "</m_detune>", "</m_duty>"),
+        Replaced(Replaced(slotOne, "<m_biquad1>", "<m_biquad2>"), "</m_biquad1>", "</m_biquad2>"),
+        Replaced(slotOne, "<item_version>", "<item_versio>"),
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        ExpectRefused(cases[i]);
+    }
+    // The structural check already stops a pointer that does not name its class.
+    std::vector<ArchiveClass> classes;
+    std::string error;
+    EXPECT_TRUE(DeclaredArchiveClasses(slotOne, classes, error)) << error;
+    EXPECT_FALSE(DeclaredArchiveClasses(cases[2], classes, error));
+    EXPECT_EQ(error, "object pointer without its class");
 }
 
 TEST_F(InstrumentFiles, GuardedBlocksTraceTheirOwnName) {
