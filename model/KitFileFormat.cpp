@@ -1,8 +1,11 @@
 #include "model/KitFileFormat.h"
 
+#include "model/TextEncoding.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cwctype>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -64,3 +67,18 @@ std::wstring FormatKitLine(int slot, const std::wstring& fileName, int note, dou
 double LevelFromKitValue(int value) { return value / 127.0; }
 
 double PanFromKitValue(int value) { return value > 64 ? value / 127.0 : value / 128.0; }
+
+void DecodeKitLines(std::string bytes, std::vector<std::wstring>& lines, std::vector<bool>& undecodable) {
+    const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (utf8) bytes.erase(0, 3);
+    std::istringstream in(bytes);
+    std::string raw;
+    while (std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::wstring line;
+        const bool ok = utf8 ? DecodeUtf8(raw, line) : DecodeCodePage932(raw, line);
+        if (!line.empty() && line.front() == L'\uFEFF') line.erase(0, 1);
+        lines.push_back(ok ? line : std::wstring());
+        undecodable.push_back(!ok);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct KitLine {
     int slotNumber = 0;                  // as written: 1..16 names a slot
@@ -21,6 +22,11 @@ enum class KitLineKind { Instrument, Blank, Unreadable };
 // limited to 0..127 (the mixer's range); the note is kept as written. Fields after the fifth
 // are ignored.
 KitLineKind ParseKitLine(const std::wstring& line, KitLine& parsed);
+
+// Splits the kit file into lines and decodes them: code page 932 as the program writes it, or
+// UTF-8 when the file starts with a UTF-8 byte-order mark. A line that does not decode is empty
+// in `lines` and flagged in `undecodable`.
+void DecodeKitLines(std::string bytes, std::vector<std::wstring>& lines, std::vector<bool>& undecodable);
 
 // "slot,file,note,level,pan" for slot 0..15, with the mixer values converted as the file keeps
 // them: trunc(level × 127) and trunc(pan × 128) limited to 127.

@@ -36,24 +36,6 @@ bool HasParameterFileExtension(const std::wstring& path) {
     return extension == L".PRM";
 }
 
-// Splits the kit file into lines and decodes them: code page 932 as the program writes it, or
-// UTF-8 when the file starts with a UTF-8 byte-order mark. A line that does not decode is empty
-// in `lines` and flagged in `undecodable`.
-void DecodeKitLines(std::string bytes, std::vector<std::wstring>& lines, std::vector<bool>& undecodable) {
-    const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    if (utf8) bytes.erase(0, 3);
-    std::istringstream in(bytes);
-    std::string raw;
-    while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        std::wstring line;
-        const bool ok = utf8 ? DecodeUtf8(raw, line) : DecodeCodePage932(raw, line);
-        if (!line.empty() && line.front() == L'\uFEFF') line.erase(0, 1);
-        lines.push_back(ok ? line : std::wstring());
-        undecodable.push_back(!ok);
-    }
-}
-
 std::wstring LowerCase(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return text;
