@@ -34,6 +34,9 @@ constexpr unsigned kMasterKnobMessage = 32928;
 constexpr unsigned kStartSequencerMessage = 32929;
 constexpr unsigned kReopenEditorMessage = 32972;
 constexpr unsigned kPanKnobMessageBase = 32978;    // + slot
+// Answered with the number of GDI objects the program's drawing code holds, for tools that watch
+// for leaks from outside (Wine's GetGuiResources always answers 0).
+constexpr unsigned kLiveGdiObjectsQuery = 33001;
 constexpr unsigned kLoadDefaultKitCommand = IDM_LOAD_DEFAULT_KIT;
 
 unsigned LevelKnobMessage(int slot);

@@ -8,6 +8,7 @@
 #include "model/KitFiles.h"
 #include "resources/resource.h"
 #include "ui/FileDialogsWin32.h"
+#include "ui/GdiWin32.h"
 #include "ui/GdiPlusBitmapWin32.h"
 #include "ui/SubclassWin32.h"
 
@@ -332,6 +333,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kReopenEditorMessage:
         OnReopenEditor();
         return 0;
+    case kLiveGdiObjectsQuery:
+        return vandra::LiveGdiObjects();
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(m_window, &r);

@@ -33,6 +33,9 @@ echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || status=1
 
+echo "== one minute of the soak run: the program under a note storm, reloads and restarts"
+bash tools/soak/soak.sh "${VANDRA_SOAK_SECONDS:-60}" || status=1
+
 echo "== fuzzing every reader of outside input for a short while"
 bash tools/fuzz/run.sh "${VANDRA_FUZZ_SECONDS:-45}" || status=1
 

@@ -1,0 +1,322 @@
+// Soak run of the real Vandra.exe under wine64 (tools/soak/soak.sh starts it):
+//   VandraSoak <seconds>
+// It sets up a program folder with a four-instrument default kit, starts the program and, for the
+// given time, plays a storm of pad notes with level moves and all-notes-off between them, reloads
+// the kit through the kit file dialog, restarts the sound output from Device Settings and opens
+// and closes the voice edit dialog with its editor windows shown. After a warm-up and at the end
+// it counts the program's kernel handles (from the system's handle table, which Wine keeps),
+// the GDI objects its drawing code holds (asked of the main window) and its windows; then it
+// closes the program. Lines starting with "SOAK" report; the last says PASSED or FAILED.
+#include "app/MainWindowLayout.h"
+#include "model/DefaultKit.h"
+#include "model/Kit.h"
+#include "resources/resource.h"
+#include "testsupport/ProgramDriverWin32.h"
+#include "testsupport/TemporaryFolder.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace program_driver;
+
+// The system's handle table as NtQuerySystemInformation gives it (information class 16).
+struct HandleEntry {
+    ULONG ownerProcess;
+    BYTE objectType;
+    BYTE flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+};
+struct HandleTable {
+    ULONG count;
+    HandleEntry entries[1];
+};
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+// Kernel handles the process holds; -1 when the table cannot be read.
+int KernelHandles(DWORD process) {
+    static const auto query = reinterpret_cast<QuerySystemInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return -1;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        ULONG needed = 0;
+        const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == static_cast<LONG>(0xC0000004)) {  // the table is larger than the buffer
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+            continue;
+        }
+        if (status < 0) return -1;
+        const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+        int count = 0;
+        for (ULONG i = 0; i < table->count; ++i)
+            if (table->entries[i].ownerProcess == process) ++count;
+        return count;
+    }
+    return -1;
+}
+
+struct WindowCount {
+    DWORD process;
+    int count;
+};
+
+BOOL CALLBACK CountChild(HWND, LPARAM context) {
+    ++reinterpret_cast<WindowCount*>(context)->count;
+    return TRUE;
+}
+
+BOOL CALLBACK CountTop(HWND window, LPARAM context) {
+    auto* windows = reinterpret_cast<WindowCount*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != windows->process) return TRUE;
+    ++windows->count;
+    EnumChildWindows(window, &CountChild, context);
+    return TRUE;
+}
+
+// Every window of the process, hidden ones and children included.
+int Windows(DWORD process) {
+    WindowCount windows{process, 0};
+    EnumWindows(&CountTop, reinterpret_cast<LPARAM>(&windows));
+    return windows.count;
+}
+
+struct Resources {
+    int handles = -1;
+    int gdiObjects = -1;
+    int windows = -1;
+};
+
+Resources Measure(HWND main, DWORD process) {
+    Resources r;
+    r.handles = KernelHandles(process);
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(main, kLiveGdiObjectsQuery, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+        r.gdiObjects = static_cast<int>(answer);
+    r.windows = Windows(process);
+    return r;
+}
+
+void Report(const char* when, const Resources& r) {
+    std::printf("SOAK %s: %d kernel handles, %d GDI objects, %d windows\n", when, r.handles, r.gdiObjects, r.windows);
+    std::fflush(stdout);
+}
+
+// Answers whatever question or message the program shows (beside its main window) with No or
+// OK, and says what it was; true when there was one.
+bool DismissBoxes(HWND main, DWORD process) {
+    bool any = false;
+    for (HWND box : TopWindows(process, L"#32770")) {
+        if (box == main || Text(box).rfind(L"Edit Dialog", 0) == 0) continue;
+        std::printf("SOAK note: a window \"%s\" said \"%s\"\n", Narrow(Text(box)).c_str(),
+                    Narrow(StaticTexts(box)).c_str());
+        PostMessageW(box, WM_COMMAND, GetDlgItem(box, IDNO) ? IDNO : IDOK, 0);
+        any = true;
+    }
+    return any;
+}
+
+class Storm {
+public:
+    explicit Storm(HWND main) : m_main(main) {}
+    int Notes() const { return m_notes.load(); }
+    // One pad note, and now and then a level move or all notes off.
+    void Step() {
+        const int slot = static_cast<int>(Next() % kInstrumentCount);
+        PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(kInstrumentColumns[static_cast<size_t>(slot)].padId, BN_CLICKED), 0);
+        ++m_notes;
+        if (m_notes % 7 == 0) PostMessageW(m_main, LevelKnobMessage(slot), 40 + Next() % 61, 0);
+        if (m_notes % 97 == 0) PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+    }
+
+private:
+    std::uint32_t Next() {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    HWND m_main;
+    std::uint32_t m_state = 12345;
+    std::atomic<int> m_notes{0};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    if (seconds < 20) {
+        std::printf("usage: VandraSoak <seconds, at least 20>\n");
+        return 2;
+    }
+    int failures = 0;
+    auto Check = [&](bool ok, const std::string& what) {
+        std::printf("SOAK %s %s\n", ok ? "PASS" : "FAIL", what.c_str());
+        std::fflush(stdout);
+        if (!ok) ++failures;
+        return ok;
+    };
+
+    // The program folder: Vandra.exe from beside this driver and a kit of four instruments.
+    TemporaryFolder program("vandra-soak");
+    const auto inProgram = [&](const char* name) { return program.Path(name).wstring(); };
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring buildFolder = self;
+    buildFolder.erase(buildFolder.find_last_of(L'\\') + 1);
+    Kit kit;
+    initDefaultKit(kit);
+    bool ready = CopyFileW((buildFolder + L"Vandra.exe").c_str(), inProgram("Vandra.exe").c_str(), FALSE);
+    const char* const names[] = {"Kick", "Snare", "Tom", "Hat"};
+    const int slots[] = {0, 1, 2, 10};
+    std::string kitText;
+    for (int i = 0; i < 4; ++i) {
+        const std::string file = std::string(names[i]) + ".prm";
+        ready &= WriteInstrument(inProgram(file.c_str()), kit, slots[i], Widen(names[i]));
+        kitText += std::to_string(slots[i] + 1) + "," + file + "," + std::to_string(36 + i) + ",127,64\r\n";
+    }
+    ready &= program.Write("default.allprm", kitText);
+    const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
+    CreateDirectoryW(settingsFolder.c_str(), nullptr);
+    ready &= WriteText(settingsFolder + L"\\Vandra.ini",
+                       "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n[Wave Monitor]\r\nMode=1\r\n");
+    if (!Check(ready, "program folder set up in " + program.Root().string())) return 1;
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + inProgram("Vandra.exe") + L"\"";
+    if (!Check(CreateProcessW(inProgram("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &process),
+               "Vandra.exe started"))
+        return 1;
+    CloseHandle(process.hThread);
+    const DWORD pid = process.dwProcessId;
+    HWND main = nullptr;
+    WaitFor([&] {
+        auto windows = TopWindows(pid, L"ZOVURARAVE");
+        main = windows.empty() ? nullptr : windows.front();
+        return main != nullptr;
+    }, 30000);
+    if (!Check(main != nullptr, "the main window appears")) return 1;
+    std::printf("SOAK program process %lu\n", static_cast<unsigned long>(pid));
+
+    Storm storm(main);
+    int reloads = 0, restarts = 0, editors = 0, boxes = 0;
+    const auto reloadKit = [&] {
+        HWND open = OpenDialog(main, IDM_LOAD_KIT, pid, L"Open");
+        if (!open) return false;
+        SetText(open, 0x47c, inProgram("default.allprm"));  // the file name box of the common dialog
+        PostClick(open, IDOK);
+        const bool closed = WaitFor([&] { return !IsWindow(open); }, 10000);
+        if (closed) ++reloads;
+        return closed;
+    };
+    const auto restartOutput = [&] {
+        HWND dialog = OpenDialog(main, IDM_DEVICE, pid, L"Device Settings");
+        if (!dialog) return false;
+        PostClick(dialog, IDOK);
+        const bool closed = WaitFor([&] { return !IsWindow(dialog); }, 10000);
+        if (closed) ++restarts;
+        return closed;
+    };
+    const auto openAndCloseEditor = [&] {
+        const int slot = slots[editors % 4];
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(kInstrumentColumns[static_cast<size_t>(slot)].nameButtonId, BN_CLICKED), 0);
+        HWND editor = WaitForWindow(pid, L"Edit Dialog: " + std::to_wstring(slot + 1), 10000);
+        if (!editor) return false;
+        for (int button : {IDC_VE_PITCH_ENV, IDC_VE_SERIAL_BIQUAD1, IDC_VE_SERIAL_WAVE_SHAPING})
+            PostMessageW(editor, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(editor, button)));
+        PostMessageW(editor, WM_COMMAND, ID_SHOW_METALLIC, 0);
+        Sleep(300);
+        PostMessageW(editor, WM_CLOSE, 0, 0);
+        const bool closed = WaitFor([&] { return !IsWindow(editor); }, 10000);
+        if (closed) ++editors;
+        return closed;
+    };
+    // The storm goes on from its own thread while dialogs open and close.
+    std::atomic<bool> storming{true};
+    std::thread stormThread([&] {
+        while (storming.load()) {
+            storm.Step();
+            Sleep(15);
+        }
+    });
+    const auto runFor = [&](DWORD milliseconds) {
+        const DWORD start = GetTickCount();
+        DWORD lastReload = start, lastRestart = start, lastEditor = start;
+        while (GetTickCount() - start < milliseconds) {
+            Sleep(100);
+            const DWORD now = GetTickCount();
+            if (now - lastEditor >= 5000) {
+                Check(openAndCloseEditor(), "the voice edit dialog opens and closes");
+                lastEditor = now;
+            }
+            if (now - lastReload >= 10000) {
+                Check(reloadKit(), "the kit reloads through the kit file dialog");
+                lastReload = now;
+            }
+            if (now - lastRestart >= 30000) {
+                Check(restartOutput(), "Device Settings restarts the output");
+                lastRestart = now;
+            }
+            if (DismissBoxes(main, pid)) ++boxes;
+        }
+    };
+    // Every kind of action once, so that whatever the program makes on first use exists before
+    // the first count.
+    Check(openAndCloseEditor() && reloadKit() && restartOutput(), "every action works once before the first count");
+    Sleep(5000);
+    PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+    Sleep(1000);
+    const Resources first = Measure(main, pid);
+    Report("start", first);
+
+    const DWORD soakMilliseconds = static_cast<DWORD>(seconds - 10) * 1000;
+    const DWORD soakStart = GetTickCount();
+    while (GetTickCount() - soakStart < soakMilliseconds) {
+        runFor(std::min<DWORD>(60000, soakMilliseconds - (GetTickCount() - soakStart)));
+        std::printf("SOAK after %lu s: %d notes, %d kit reloads, %d output restarts, %d edit dialogs\n",
+                    static_cast<unsigned long>((GetTickCount() - soakStart) / 1000), storm.Notes(), reloads, restarts,
+                    editors);
+        std::fflush(stdout);
+    }
+    storming.store(false);
+    stormThread.join();
+    PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+    Sleep(1000);
+    const Resources last = Measure(main, pid);
+    Report("end", last);
+    Check(first.handles > 0 && last.handles <= first.handles + 16,
+          "kernel handles stay flat: " + std::to_string(first.handles) + " -> " + std::to_string(last.handles));
+    Check(first.gdiObjects >= 0 && last.gdiObjects == first.gdiObjects,
+          "GDI objects stay flat: " + std::to_string(first.gdiObjects) + " -> " + std::to_string(last.gdiObjects));
+    Check(last.windows == first.windows,
+          "windows stay flat: " + std::to_string(first.windows) + " -> " + std::to_string(last.windows));
+    Check(boxes == 0, "no unexpected message box during the run");
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    const bool ended = WaitFor([&] {
+        DismissBoxes(main, pid);
+        return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    }, 20000);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    Check(ended && exitCode == 0, "the program exits cleanly (exit code " + std::to_string(exitCode) + ")");
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    std::printf("SOAK %d notes, %d kit reloads, %d output restarts, %d edit dialogs in %d s\n", storm.Notes(), reloads,
+                restarts, editors, seconds);
+    std::printf("SOAK %s\n", failures == 0 ? "PASSED" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}

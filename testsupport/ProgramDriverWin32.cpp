@@ -1,0 +1,180 @@
+#include "testsupport/ProgramDriverWin32.h"
+
+#include "model/InstrumentArchive.h"
+#include "model/ParameterDrum.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace program_driver {
+namespace {
+
+struct Search {
+    DWORD process;
+    std::wstring className;
+    std::wstring caption;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<Search*>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[256] = {};
+    GetClassNameW(window, cls, 256);
+    if ((search->process == 0 || pid == search->process) && IsWindowVisible(window) &&
+        (search->className.empty() || search->className == cls) &&
+        (search->caption.empty() || search->caption == Text(window)))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK AppendStaticText(HWND child, LPARAM context) {
+    wchar_t cls[64] = {};
+    GetClassNameW(child, cls, 64);
+    if (lstrcmpiW(cls, L"Static") == 0) *reinterpret_cast<std::wstring*>(context) += Text(child);
+    return TRUE;
+}
+
+}  // namespace
+
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// ---- Set-up ----
+
+bool WriteInstrument(const std::wstring& path, const Kit& kit, int slot, const std::wstring& name) {
+    VoiceParam voice = *kit.m_voices[static_cast<size_t>(slot)];
+    voice.m_name = name;
+    std::vector<VoiceParam*> list{&voice};
+    ParameterDrum drum;
+    drum.type = InstrumentCode[static_cast<size_t>(slot)];
+    drum.VoiceParam = &list;
+    std::ofstream out(path.c_str(), std::ios::binary);
+    return out && WriteParameterArchive(out, drum);
+}
+
+bool WriteText(const std::wstring& path, const std::string& text) {
+    std::ofstream out(path.c_str(), std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::wstring LocalAppData() {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+// The ALSA file device of the run: `file "..."` in $HOME/.asoundrc, as a Windows path. Wine
+// hands the Unix home folder over as WINEHOMEDIR ("\??\Z:\...").
+std::wstring AudioFile() {
+    const char* home = std::getenv("WINEHOMEDIR");
+    if (!home) return {};
+    std::string folder = home;
+    if (folder.rfind("\\??\\", 0) == 0) folder = folder.substr(4);
+    std::ifstream rc((folder + "\\.asoundrc").c_str());
+    std::stringstream text;
+    text << rc.rdbuf();
+    std::string s = text.str();
+    size_t key = s.find("file \"");
+    if (key == std::string::npos) return {};
+    size_t start = key + 6, end = s.find('"', start);
+    std::string unix = s.substr(start, end - start);
+    std::replace(unix.begin(), unix.end(), '/', '\\');
+    return L"Z:" + Widen(unix);
+}
+
+// ---- Windows of other processes ----
+
+// Asked of the window itself: GetWindowText would give another process's edit boxes and lists
+// only the text they were created with.
+std::wstring Text(HWND window) {
+    wchar_t buffer[512] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, &copied);
+    return buffer;
+}
+
+std::wstring ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
+
+std::vector<HWND> TopWindows(DWORD process, const std::wstring& className, const std::wstring& caption) {
+    Search search{process, className, caption, {}};
+    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// All static texts inside a window (a message box keeps its text in a static).
+std::wstring StaticTexts(HWND window) {
+    std::wstring all;
+    EnumChildWindows(window, &AppendStaticText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// Sends a menu command and waits until the dialog of that caption shows; null when it does not.
+HWND OpenDialog(HWND main, int command, DWORD process, const wchar_t* caption) {
+    PostMessageW(main, WM_COMMAND, command, 0);
+    HWND dialog = nullptr;
+    WaitFor([&] {
+        auto found = TopWindows(process, L"#32770", caption);
+        dialog = found.empty() ? nullptr : found.front();
+        return dialog && IsWindowVisible(dialog);
+    }, 10000);
+    return dialog;
+}
+
+// A top-level window of the program with this caption, once it shows; null when none does.
+HWND WaitForWindow(DWORD process, const std::wstring& caption, DWORD milliseconds) {
+    HWND window = nullptr;
+    WaitFor([&] {
+        auto found = TopWindows(process, L"#32770", caption);
+        window = found.empty() ? nullptr : found.front();
+        return window != nullptr;
+    }, milliseconds);
+    return window;
+}
+
+// A click on a dialog's button as the user makes it; it returns when the dialog has handled it.
+void Click(HWND dialog, int id) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+// A click whose handling opens a modal window: posted, so that the test goes on meanwhile.
+void PostClick(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void SetText(HWND dialog, int id, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+// Chooses an entry of a drop-down list the way a user's choice tells the dialog.
+void Choose(HWND dialog, int id, int index) {
+    HWND list = GetDlgItem(dialog, id);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(list, CB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list),
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+int Chosen(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)); }
+
+// Wheel notches over a value bar (one notch is 120; with Shift a notch moves ten steps).
+void Wheel(HWND dialog, int id, int delta, bool shift) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), WM_MOUSEWHEEL,
+                        MAKEWPARAM(shift ? MK_SHIFT : 0, static_cast<WORD>(static_cast<short>(delta))), 0,
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+}  // namespace program_driver

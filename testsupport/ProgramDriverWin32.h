@@ -1,0 +1,62 @@
+// Driving the real program from another process under wine64: its windows found by process,
+// class and caption, clicks and texts sent as messages, and the files a run is set up with.
+// Shared by the integration test and the soak run.
+#pragma once
+
+#include "model/Kit.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace program_driver {
+
+std::string Narrow(const std::wstring& text);  // non-ASCII characters become '?'
+std::wstring Widen(const std::string& text);   // ASCII only
+
+template <class Predicate>
+bool WaitFor(Predicate done, DWORD milliseconds) {
+    for (DWORD waited = 0; waited <= milliseconds; waited += 50) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+// ---- Set-up ----
+
+// The kit's voice of the slot as an instrument file of that name.
+bool WriteInstrument(const std::wstring& path, const Kit& kit, int slot, const std::wstring& name);
+bool WriteText(const std::wstring& path, const std::string& text);
+std::wstring LocalAppData();
+// The ALSA file device of the run (`file "..."` in $HOME/.asoundrc) as a Windows path; empty
+// when there is none.
+std::wstring AudioFile();
+
+// ---- Windows of other processes ----
+
+// A window's text asked of the window itself: GetWindowText would give another process's edit
+// boxes and lists only the text they were created with.
+std::wstring Text(HWND window);
+std::wstring ItemText(HWND dialog, int id);
+// Visible top-level windows of the process (0: any) with this class and, when given, caption.
+std::vector<HWND> TopWindows(DWORD process, const std::wstring& className, const std::wstring& caption = L"");
+// All static texts inside a window (a message box keeps its text in a static).
+std::wstring StaticTexts(HWND window);
+// Sends a menu command and waits until the dialog of that caption shows; null when it does not.
+HWND OpenDialog(HWND main, int command, DWORD process, const wchar_t* caption);
+// A top-level window of the program with this caption, once it shows; null when none does.
+HWND WaitForWindow(DWORD process, const std::wstring& caption, DWORD milliseconds);
+// A click on a dialog's button as the user makes it; it returns when the dialog has handled it.
+void Click(HWND dialog, int id);
+// A click whose handling opens a modal window: posted, so that the caller goes on meanwhile.
+void PostClick(HWND dialog, int id);
+void SetText(HWND dialog, int id, const std::wstring& text);
+// Chooses an entry of a drop-down list the way a user's choice tells the dialog.
+void Choose(HWND dialog, int id, int index);
+int Chosen(HWND dialog, int id);
+// Wheel notches over a control (one notch is 120; with Shift a notch moves ten steps).
+void Wheel(HWND dialog, int id, int delta, bool shift);
+
+}  // namespace program_driver
