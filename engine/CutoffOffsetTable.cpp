@@ -3,11 +3,23 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr double kFloor = 0.00001;  // offsets at or below zero are taken as this for the curve
 constexpr int kLastPlainVelocity = 80;
+
+// Marks a row not built yet: offset and depth are never NaN once narrowed, and all-ones bits
+// are a NaN, so no built row has this key.
+constexpr std::uint64_t kNeverBuilt = ~std::uint64_t{0};
+
+std::uint64_t Key(float offset, float depth) {
+    std::uint32_t a = 0, b = 0;
+    std::memcpy(&a, &offset, sizeof a);
+    std::memcpy(&b, &depth, sizeof b);
+    return (std::uint64_t{a} << 32) | b;
+}
 
 // A value from a file narrowed to single precision without leaving the finite range; NaN gives
 // fallback.
@@ -22,6 +34,8 @@ CutoffOffsetTable::CutoffOffsetTable() {
     for (auto& instrument : m_entries)
         for (auto& partial : instrument)
             for (auto& entry : partial) entry.store(0.0f, std::memory_order_relaxed);
+    for (auto& instrument : m_builtFrom)
+        for (auto& key : instrument) key.store(kNeverBuilt, std::memory_order_relaxed);
 }
 
 void CutoffOffsetTable::BuildCutoffRow(int instrument, int partial, double offset, double depth) {
@@ -30,6 +44,9 @@ void CutoffOffsetTable::BuildCutoffRow(int instrument, int partial, double offse
 
     const float o = FiniteSingle(offset, 0.0f);
     const float d = FiniteSingle(depth, 0.0f);
+    const std::uint64_t key = Key(o, d);
+    std::atomic<std::uint64_t>& builtFrom = m_builtFrom[instrument][partial];
+    if (builtFrom.load(std::memory_order_acquire) == key) return;
     const double c = o > 0.0f ? double(o) : kFloor;
     const double low = std::log10(c);
     float g = static_cast<float>(std::pow(10.0, low + (std::log10(kMaxOffset) - low) * double(d)));
@@ -43,6 +60,7 @@ void CutoffOffsetTable::BuildCutoffRow(int instrument, int partial, double offse
         const double value = std::min(kMaxOffset, std::pow(10.0, low - 80.0 * s + s * v));
         row[v].store(static_cast<float>(value), std::memory_order_relaxed);
     }
+    builtFrom.store(key, std::memory_order_release);
 }
 
 float CutoffOffsetTable::Entry(int instrument, int partial, int velocity) const {

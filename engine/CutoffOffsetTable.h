@@ -7,6 +7,7 @@
 #include "model/EngineDimensions.h"
 
 #include <atomic>
+#include <cstdint>
 
 class CutoffOffsetTable {
 public:
@@ -28,4 +29,7 @@ public:
 private:
     // Single floats written whole: a note-on may read a row that the GUI is rebuilding.
     std::atomic<float> m_entries[kInstruments][kPartials][kVelocities];
+    // The offset and depth (as the single floats the row is computed from) each row was last
+    // built from: a note-on of an unchanged partial, the usual case, then skips 47 powers.
+    std::atomic<std::uint64_t> m_builtFrom[kInstruments][kPartials];
 };

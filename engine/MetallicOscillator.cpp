@@ -35,11 +35,14 @@ int MetallicOscillator::SquareCount(const MetallicParam& param) {
     return std::clamp<int>(param.m_num, 0, kMaxSquares);
 }
 
-void MetallicOscillator::SetUp(const MetallicParam* param, bool (*random)(uint32_t* words, size_t count)) {
-    uint32_t words[kMaxSquares] = {};
-    const int count = param != nullptr ? SquareCount(*param) : 0;
+void MetallicOscillator::ReadPhaseWords(bool (*random)(uint32_t* words, size_t count), uint32_t* words, int count) {
     if (!random) random = &ReadSystemRandom;
     if (count > 0 && !random(words, size_t(count))) FallbackPhaseWords(words, count);
+}
+
+void MetallicOscillator::SetUp(const MetallicParam* param, bool (*random)(uint32_t* words, size_t count)) {
+    uint32_t words[kMaxSquares] = {};
+    ReadPhaseWords(random, words, param != nullptr ? SquareCount(*param) : 0);
     SetUpWithPhases(param, words);
 }
 

@@ -4,12 +4,23 @@
 
 NoteInstance::NoteInstance(int instrument, const PartialContext& c)
     : m_instrument(instrument),
+      m_random(c.m_random),
       m_partials{{PartialVoice(0, c), PartialVoice(1, c), PartialVoice(2, c), PartialVoice(3, c),
                   PartialVoice(4, c), PartialVoice(5, c), PartialVoice(6, c), PartialVoice(7, c)}} {}
 
 void NoteInstance::Start(int velocity) {
     velocity = velocity < 0 ? 0 : (velocity > 127 ? 127 : velocity);
-    for (int k = 0; k < kPartialCount; ++k) m_partials[k].SetUp(m_instrument, m_voice.Partial(k));
+    // The start phases of every partial in one read, in partial order, as eight reads would
+    // have taken them.
+    uint32_t words[kPartialCount * MetallicOscillator::kMaxSquares];
+    int first[kPartialCount];
+    int total = 0;
+    for (int k = 0; k < kPartialCount; ++k) {
+        first[k] = total;
+        total += PartialVoice::PhaseWordsWanted(m_voice.Partial(k));
+    }
+    MetallicOscillator::ReadPhaseWords(m_random, words, total);
+    for (int k = 0; k < kPartialCount; ++k) m_partials[k].SetUp(m_instrument, m_voice.Partial(k), words + first[k]);
     m_velocityGain = VelocityGain[velocity];
     for (PartialVoice& partial : m_partials) partial.Start(m_instrument, velocity);
     m_panGain = PanGains(m_voice.m_voicePan, m_instrumentPan);

@@ -39,6 +39,16 @@ void PartialVoice::RefreshInstrument(const VoiceParam& voice, int instrument,
     }
 }
 
+void PartialVoice::SetUp(int instrument, const PartialParam* param) {
+    uint32_t words[MetallicOscillator::kMaxSquares];
+    MetallicOscillator::ReadPhaseWords(m_context.m_random, words, PhaseWordsWanted(param));
+    SetUp(instrument, param, words);
+}
+
+int PartialVoice::PhaseWordsWanted(const PartialParam* param) {
+    return param && IsSoundingType(param->m_type) ? MetallicOscillator::SquareCount(param->m_metallic) : 0;
+}
+
 void PartialVoice::DesignBiquads() {
     const BiquadParam& b1 = m_param->m_biquad1;
     const BiquadParam& b2 = m_param->m_biquad2;
@@ -51,7 +61,7 @@ const double* PartialVoice::Silence() {
     return silence.data();
 }
 
-void PartialVoice::SetUp(int instrument, const PartialParam* param) {
+void PartialVoice::SetUp(int instrument, const PartialParam* param, const uint32_t* phaseWords) {
     m_param = param;
     if (!param || !IsSoundingType(param->m_type)) {
         m_block.clear();
@@ -61,9 +71,9 @@ void PartialVoice::SetUp(int instrument, const PartialParam* param) {
     if (m_context.m_cutoffTable)
         m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
                                                 param->m_vcfParam.m_velocityDepth);
-    m_metallic.SetUp(&param->m_metallic, m_context.m_random);
+    m_metallic.SetUpWithPhases(&param->m_metallic, phaseWords);
     m_pitch.Prepare(param->m_pitchEnv.m_controlPoints, EnvelopePlayer::EmptyList::HoldOne);
-    DesignBiquads();
+    // The biquads are designed when the partial starts, right after this.
     DebugTrace("VeloDepth: %f\n", param->m_vcfParam.m_velocityDepth);
     m_vcf.Prepare(&param->m_vcfParam);
     m_oscAmp.Prepare(param->m_oscVcaParam);

@@ -52,8 +52,13 @@ public:
     // have none and read as silence), keeps param (not owned; it
     // must live as long as this partial and not change), rebuilds this partial's cutoff offset
     // row, prepares the oscillators, envelopes and filters. An oscillator type outside 1..7
-    // leaves the partial silent and finished.
+    // leaves the partial silent and finished. phaseWords: the metallic oscillator's start-phase
+    // words, PhaseWordsWanted(param) of them.
+    void SetUp(int instrument, const PartialParam* param, const uint32_t* phaseWords);
+    // As above, reading the start phases from the context's source on its own.
     void SetUp(int instrument, const PartialParam* param);
+    // How many start-phase words SetUp takes for these parameters.
+    static int PhaseWordsWanted(const PartialParam* param);
     // Note-building thread, once after SetUp: starts the partial with the note's velocity.
     void Start(int instrument, int velocity);
     // Audio thread: renders frames samples (at most kMaxBlockFrames) into the block buffer.

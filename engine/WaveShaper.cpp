@@ -14,10 +14,17 @@ struct Knot {
 class CoordinateSpline {
 public:
     CoordinateSpline(const std::vector<float>& s, const std::vector<float>& v)
-        : s_(s), v_(v), a_(s.size()), b_(s.size()) {
+        : s_(s), v_(v), ab_(2 * s.size()) {
         const size_t n = s.size();
-        std::vector<float> diag(n), upper(n), rhs(n), k(n);
-        std::vector<float> lower(n);
+        // One allocation for the five work rows: a note-on builds a shaper for every partial.
+        std::vector<float> work(5 * n);
+        float* const diag = work.data();
+        float* const upper = diag + n;
+        float* const rhs = upper + n;
+        float* const k = rhs + n;
+        float* const lower = k + n;
+        a_ = ab_.data();
+        b_ = a_ + n;
         for (size_t i = 0; i < n; ++i) {
             if (i == 0) {
                 const float d = s[1] - s[0];
@@ -62,7 +69,9 @@ public:
 private:
     const std::vector<float>& s_;
     const std::vector<float>& v_;
-    std::vector<float> a_, b_;
+    std::vector<float> ab_;
+    float* a_ = nullptr;
+    float* b_ = nullptr;
 };
 
 constexpr double kPixelLimit = 1 << 30;
@@ -76,6 +85,9 @@ int ToPixel(double v) {
 
 bool ComputeShapingSpline(const std::vector<PixelPoint>& points, ShaperCurve& curve) {
     std::vector<float> s, px, py;
+    s.reserve(points.size());
+    px.reserve(points.size());
+    py.reserve(points.size());
     for (const PixelPoint& p : points) {
         const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
         if (s.empty()) {
