@@ -70,6 +70,7 @@ Instrument Kick() {
     body.amp = Decay(650, 1);
     body.shaper = SoftClip(1.5);
     body.oscAmp = {{0, 1.3}};
+    body.vcf = VelocityLowPass(60, 0.6);
     Partial click = Noise();
     click.biquad1 = Lpf(3000);
     click.amp = Decay(15);
@@ -90,15 +91,15 @@ Instrument Snare() {
     noise.biquad2 = Lpf(7000);
     noise.vcf = VelocityLowPass(1000, 0.5, {{0, 4.7}, {150, 1.5}});
     noise.amp = Decay(250, 0.5);
-    noise.levelDb = -4;
-    return {L"Snare", {low, high, noise}, 0.8};
+    noise.levelDb = 0;
+    return {L"Snare", {low, high, noise}, 0.55};
 }
 
 Instrument Tom(const wchar_t* name, double hz, double t60Ms) {
     Partial body = Tone(OSC_SINE, hz);
     body.pitch = {{0, 1.25}, {60, 1.03}, {300, 1.0}};
-    body.oscAmp = {{0, 1.6}};
-    body.shaper = SoftClip(2.0);
+    body.oscAmp = {{0, 1.1}};
+    body.shaper = SoftClip(1.5);
     body.vcf = VelocityLowPass(hz * 0.8, 0.6);
     body.amp = Decay(t60Ms, 1);
     Partial skin = Noise();
@@ -110,17 +111,17 @@ Instrument Tom(const wchar_t* name, double hz, double t60Ms) {
 
 Instrument RimShot() {
     Partial low = Tone(OSC_SINE, 455.0);
-    low.oscAmp = {{0, 2.5}};
-    low.shaper = SoftClip(3.0);
+    low.oscAmp = {{0, 1.5}};
+    low.shaper = SoftClip(2.0);
     low.biquad2 = Hpf(400);
     low.amp = Decay(50, 0.2);
     Partial high = Tone(OSC_SINE, 1667.0);
-    high.oscAmp = {{0, 2.5}};
-    high.shaper = SoftClip(3.0);
+    high.oscAmp = {{0, 1.5}};
+    high.shaper = SoftClip(2.0);
     high.biquad2 = Hpf(400);
     high.amp = Decay(50, 0.2);
-    high.levelDb = -3;
-    return {L"Rim Shot", {low, high}, 0.7};
+    high.levelDb = -6;
+    return {L"Rim Shot", {low, high}, 0.5};
 }
 
 Instrument Clap() {
@@ -131,14 +132,17 @@ Instrument Clap() {
     Partial tail = Noise();
     tail.biquad1 = BandPass(1100, 2.0, 2.0);
     tail.vcf = VelocityLowPass(1500, 0.5);
-    tail.amp = Decay(200, 3);
-    tail.levelDb = -9;
-    return {L"Clap", {bursts, tail}, 0.9};
+    tail.amp = Decay(260, 3);
+    tail.levelDb = -6;
+    return {L"Clap", {bursts, tail}, 1.0};
 }
 
 Instrument Cowbell() {
     Partial low = Tone(OSC_SQUARE, 540.0);
-    low.biquad1 = BandPass(2640, 1.2, 2.0);
+    low.connection = FILTER_PARALLEL;
+    low.biquad1 = BandPass(2640, 1.2, 1.0);
+    low.biquad2 = Lpf(900);
+    low.biquadLevel2 = 0.6;
     low.vcf = VelocityLowPass(1200, 0.6);
     low.amp = {{0, 1.0}, {50, 0.5}, {650, 0.001}, {800, kSilent}};
     Partial high = low;
@@ -159,12 +163,12 @@ Instrument Cymbal() {
     Partial shimmer = high;
     shimmer.amp = Decay(1400, 0.5);
     shimmer.levelDb = -6;
-    return {L"Cymbal", {low, high, shimmer}, 1.0};
+    return {L"Cymbal", {low, high, shimmer}, 0.8};
 }
 
 Instrument HiHat(const wchar_t* name, double t60Ms) {
     Partial metal = Metal();
-    metal.biquad1 = BandPass(7100, 1.2, 3.0);
+    metal.biquad1 = BandPass(7100, 1.2, 6.0);
     metal.biquad2 = Hpf(5500);
     metal.amp = Decay(t60Ms, 0.5);
     return {name, {metal}, 1.0};
@@ -173,15 +177,15 @@ Instrument HiHat(const wchar_t* name, double t60Ms) {
 Instrument Conga(const wchar_t* name, double hz, double t60Ms) {
     Partial body = Tone(OSC_SINE, hz);
     body.pitch = {{0, 1.08}, {15, 1.0}};
-    body.oscAmp = {{0, 2.0}};
+    body.oscAmp = {{0, 1.3}};
     body.shaper = SoftClip(2.0);
-    body.vcf = VelocityLowPass(hz * 3.0, 0.5, {{0, 1.0}, {30, 0.3}});
+    body.vcf = VelocityLowPass(hz, 0.6, {{0, 1.0}, {30, 0.3}});
     body.amp = Decay(t60Ms, 0.5);
     Partial slap = Noise();
     slap.biquad1 = Hpf(2500);
     slap.amp = Decay(7);
     slap.levelDb = -10;
-    return {name, {body, slap}, 0.9};
+    return {name, {body, slap}, 0.7};
 }
 
 Instrument Claves() {
@@ -193,8 +197,10 @@ Instrument Claves() {
 Instrument Maracas() {
     Partial shake = Noise();
     shake.biquad1 = Hpf(5500);
-    shake.biquad2 = Hpf(5500);
+    shake.biquad2 = Lpf(11000);
     shake.amp = {{0, 0.0}, {20, 1.0}, {32, 0.001}, {40, kSilent}};
+    shake.levelDb = 0;
+    shake.biquad1.gain = 1.4;
     return {L"Maracas", {shake}, 1.0};
 }
 
@@ -278,7 +284,7 @@ const std::array<Instrument, kSlotCount>& FactoryKit() {
         Snare(),
         Tom(L"Lo Tom", 95.0, 400),
         Tom(L"Mid Tom", 135.0, 260),
-        Tom(L"Hi Tom", 185.0, 200),
+        Tom(L"Hi Tom", 185.0, 240),
         RimShot(),
         Clap(),
         Cowbell(),
