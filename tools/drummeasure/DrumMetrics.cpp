@@ -176,11 +176,20 @@ std::vector<double> SpectralPeaksHz(const std::vector<double>& x, int rate, doub
 
 double EarlyPitchHz(const std::vector<double>& x, int rate, double seconds) {
     const size_t end = std::min(x.size(), static_cast<size_t>(seconds * rate));
+    // A 1 ms moving average first: a noise click on top of the tone would add crossings of its own.
+    const auto width = std::max<size_t>(1, static_cast<size_t>(rate) / 1000);
+    std::vector<double> smooth(end, 0.0);
+    double sum = 0.0;
+    for (size_t i = 0; i < end; ++i) {
+        sum += x[i];
+        if (i >= width) sum -= x[i - width];
+        smooth[i] = sum / static_cast<double>(width);
+    }
     std::vector<double> crossings;
-    for (size_t i = 1; i < end; ++i) {
-        const bool up = x[i - 1] < 0.0 && x[i] >= 0.0;
-        const bool down = x[i - 1] >= 0.0 && x[i] < 0.0;
-        if (up || down) crossings.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+    for (size_t i = width; i < end; ++i) {
+        const bool up = smooth[i - 1] < 0.0 && smooth[i] >= 0.0;
+        const bool down = smooth[i - 1] >= 0.0 && smooth[i] < 0.0;
+        if (up || down) crossings.push_back(static_cast<double>(i - 1) + smooth[i - 1] / (smooth[i - 1] - smooth[i]));
     }
     if (crossings.size() < 2) return 0.0;
     const double span = (crossings.back() - crossings.front()) / rate;

@@ -33,7 +33,8 @@ std::vector<double> SpectralPeaksHz(const std::vector<double>& x, int rate, doub
 
 // Pitch of the first seconds from the spacing of the zero crossings (half periods): what the
 // ear hears of a fast pitch drop at the attack, where a spectrum has too few periods to resolve.
-// 0 with fewer than two crossings.
+// The signal is smoothed over 1 ms first, so a noise click does not count. 0 with fewer than two
+// crossings.
 double EarlyPitchHz(const std::vector<double>& x, int rate, double seconds = 0.01);
 
 // Schroeder energy decay curve in dB (0 at the start, falling), one value per sample.

@@ -63,20 +63,22 @@ Vcf VelocityLowPass(double offsetHz, double depth, Env cutoff = {{0, 1.0}}) {
 }
 
 // ---- the instruments -----------------------------------------------------------------------
+// Voice levels leave each sound's peak near -8 dBFS (hats, cymbal and shakers lower) at full
+// velocity, so a busy pattern does not drive the mix into its clipping.
 
 Instrument Kick() {
     Partial body = Tone(OSC_SINE, 55.0);
     body.pitch = {{0, 2.5}, {8, 1.6}, {40, 1.05}, {300, 1.0}};
     body.amp = Decay(650, 1);
     body.shaper = SoftClip(1.5);
-    body.oscAmp = {{0, 1.3}};
+    body.oscAmp = {{0, 1.1}};
     body.vcf = VelocityLowPass(60, 0.6);
     Partial click = Noise();
     click.biquad1 = Lpf(3000);
     click.amp = Decay(15);
-    click.levelDb = -12;
+    click.levelDb = -10;
     click.vcf = VelocityLowPass(300, 0.7);
-    return {L"Kick", {body, click}, 0.9};
+    return {L"Kick", {body, click}, 0.6};
 }
 
 Instrument Snare() {
@@ -92,13 +94,13 @@ Instrument Snare() {
     noise.vcf = VelocityLowPass(1000, 0.5, {{0, 4.7}, {150, 1.5}});
     noise.amp = Decay(250, 0.5);
     noise.levelDb = 0;
-    return {L"Snare", {low, high, noise}, 0.55};
+    return {L"Snare", {low, high, noise}, 0.36};
 }
 
 Instrument Tom(const wchar_t* name, double hz, double t60Ms) {
     Partial body = Tone(OSC_SINE, hz);
     body.pitch = {{0, 1.25}, {60, 1.03}, {300, 1.0}};
-    body.oscAmp = {{0, 1.1}};
+    body.oscAmp = {{0, 1.0}};
     body.shaper = SoftClip(1.5);
     body.vcf = VelocityLowPass(hz * 0.8, 0.6);
     body.amp = Decay(t60Ms, 1);
@@ -106,7 +108,7 @@ Instrument Tom(const wchar_t* name, double hz, double t60Ms) {
     skin.biquad1 = Lpf(1500);
     skin.amp = Decay(120);
     skin.levelDb = -20;
-    return {name, {body, skin}, 0.9};
+    return {name, {body, skin}, 0.55};
 }
 
 Instrument RimShot() {
@@ -120,21 +122,22 @@ Instrument RimShot() {
     high.shaper = SoftClip(2.0);
     high.biquad2 = Hpf(400);
     high.amp = Decay(50, 0.2);
-    high.levelDb = -6;
-    return {L"Rim Shot", {low, high}, 0.5};
+    high.levelDb = -8;
+    low.vcf = high.vcf = VelocityLowPass(900, 0.5);
+    return {L"Rim Shot", {low, high}, 0.3};
 }
 
 Instrument Clap() {
     Partial bursts = Noise();
-    bursts.biquad1 = BandPass(1100, 2.0, 2.0);
+    bursts.biquad1 = BandPass(1100, 1.6, 2.0);
     bursts.vcf = VelocityLowPass(1500, 0.5);
     bursts.amp = {{0, 1.0}, {9.5, 0.2}, {10, 1.0}, {19.5, 0.2}, {20, 1.0}, {29.5, 0.2}, {30, 1.0}, {67, kSilent}};
     Partial tail = Noise();
-    tail.biquad1 = BandPass(1100, 2.0, 2.0);
+    tail.biquad1 = BandPass(1100, 1.6, 2.0);
     tail.vcf = VelocityLowPass(1500, 0.5);
     tail.amp = Decay(260, 3);
     tail.levelDb = -6;
-    return {L"Clap", {bursts, tail}, 1.0};
+    return {L"Clap", {bursts, tail}, 0.6};
 }
 
 Instrument Cowbell() {
@@ -148,7 +151,7 @@ Instrument Cowbell() {
     Partial high = low;
     high.hz = 800.0;
     high.levelDb = 1.5;
-    return {L"Cowbell", {low, high}, 0.6};
+    return {L"Cowbell", {low, high}, 0.35};
 }
 
 Instrument Cymbal() {
@@ -163,7 +166,7 @@ Instrument Cymbal() {
     Partial shimmer = high;
     shimmer.amp = Decay(1400, 0.5);
     shimmer.levelDb = -6;
-    return {L"Cymbal", {low, high, shimmer}, 0.8};
+    return {L"Cymbal", {low, high, shimmer}, 0.4};
 }
 
 Instrument HiHat(const wchar_t* name, double t60Ms) {
@@ -171,7 +174,7 @@ Instrument HiHat(const wchar_t* name, double t60Ms) {
     metal.biquad1 = BandPass(7100, 1.2, 6.0);
     metal.biquad2 = Hpf(5500);
     metal.amp = Decay(t60Ms, 0.5);
-    return {name, {metal}, 1.0};
+    return {name, {metal}, 0.45};
 }
 
 Instrument Conga(const wchar_t* name, double hz, double t60Ms) {
@@ -185,13 +188,13 @@ Instrument Conga(const wchar_t* name, double hz, double t60Ms) {
     slap.biquad1 = Hpf(2500);
     slap.amp = Decay(7);
     slap.levelDb = -10;
-    return {name, {body, slap}, 0.7};
+    return {name, {body, slap}, 0.42};
 }
 
 Instrument Claves() {
     Partial wood = Tone(OSC_SINE, 2500.0);
     wood.amp = Decay(45, 0.2);
-    return {L"Claves", {wood}, 0.9};
+    return {L"Claves", {wood}, 0.45};
 }
 
 Instrument Maracas() {
@@ -201,7 +204,7 @@ Instrument Maracas() {
     shake.amp = {{0, 0.0}, {20, 1.0}, {32, 0.001}, {40, kSilent}};
     shake.levelDb = 0;
     shake.biquad1.gain = 1.4;
-    return {L"Maracas", {shake}, 1.0};
+    return {L"Maracas", {shake}, 0.4};
 }
 
 // ---- from recipe to voice --------------------------------------------------------------------
