@@ -66,6 +66,7 @@ Vcf VelocityLowPass(double offsetHz, double depth, Env cutoff = {{0, 1.0}}) {
 // Voice levels leave each sound's peak near -8 dBFS (hats, cymbal and shakers lower) at full
 // velocity, so a busy pattern does not drive the mix into its clipping.
 
+// A sine swept down from 2.5 times its pitch, the sweep heard as the punch; a low-passed click.
 Instrument Kick() {
     Partial body = Tone(OSC_SINE, 55.0);
     body.pitch = {{0, 2.5}, {8, 1.6}, {40, 1.05}, {300, 1.0}};
@@ -81,6 +82,7 @@ Instrument Kick() {
     return {L"Kick", {body, click}, 0.6};
 }
 
+// Two drum-head tones and the rattle of the snares: noise with a falling cutoff.
 Instrument Snare() {
     Partial low = Tone(OSC_TRIANGLE, 180.0);
     low.pitch = {{0, 1.4}, {15, 1.05}, {80, 1.0}};
@@ -93,10 +95,10 @@ Instrument Snare() {
     noise.biquad2 = Lpf(7000);
     noise.vcf = VelocityLowPass(1000, 0.5, {{0, 4.7}, {150, 1.5}});
     noise.amp = Decay(250, 0.5);
-    noise.levelDb = 0;
     return {L"Snare", {low, high, noise}, 0.36};
 }
 
+// A sine sliding down a little as the head relaxes, rounded by a soft clipper; a touch of noise.
 Instrument Tom(const wchar_t* name, double hz, double t60Ms) {
     Partial body = Tone(OSC_SINE, hz);
     body.pitch = {{0, 1.25}, {60, 1.03}, {300, 1.0}};
@@ -111,6 +113,7 @@ Instrument Tom(const wchar_t* name, double hz, double t60Ms) {
     return {name, {body, skin}, 0.55};
 }
 
+// Two clipped, high-passed tones of 50 ms: the click of stick on rim.
 Instrument RimShot() {
     Partial low = Tone(OSC_SINE, 455.0);
     low.oscAmp = {{0, 1.5}};
@@ -123,10 +126,12 @@ Instrument RimShot() {
     high.biquad2 = Hpf(400);
     high.amp = Decay(50, 0.2);
     high.levelDb = -8;
-    low.vcf = high.vcf = VelocityLowPass(900, 0.5);
+    low.vcf = VelocityLowPass(900, 0.5);
+    high.vcf = low.vcf;
     return {L"Rim Shot", {low, high}, 0.3};
 }
 
+// Band-passed noise in four bursts 10 ms apart (hands that never meet at once), then the room.
 Instrument Clap() {
     Partial bursts = Noise();
     bursts.biquad1 = BandPass(1100, 1.6, 2.0);
@@ -140,6 +145,7 @@ Instrument Clap() {
     return {L"Clap", {bursts, tail}, 0.6};
 }
 
+// Two squares a fifth-ish apart, band-passed, with their fundamentals kept in parallel.
 Instrument Cowbell() {
     Partial low = Tone(OSC_SQUARE, 540.0);
     low.connection = FILTER_PARALLEL;
@@ -154,6 +160,7 @@ Instrument Cowbell() {
     return {L"Cowbell", {low, high}, 0.35};
 }
 
+// The six-square metallic bank in a low and a high band, each with its own decay.
 Instrument Cymbal() {
     Partial low = Metal();
     low.biquad1 = BandPass(3440, 1.0, 3.0);
@@ -169,6 +176,7 @@ Instrument Cymbal() {
     return {L"Cymbal", {low, high, shimmer}, 0.4};
 }
 
+// The metallic bank high in the treble; open and closed differ only in their decay.
 Instrument HiHat(const wchar_t* name, double t60Ms) {
     Partial metal = Metal();
     metal.biquad1 = BandPass(7100, 1.2, 6.0);
@@ -177,6 +185,7 @@ Instrument HiHat(const wchar_t* name, double t60Ms) {
     return {name, {metal}, 0.45};
 }
 
+// A driven sine whose overtones the cutoff takes away in 30 ms, and a short slap of noise.
 Instrument Conga(const wchar_t* name, double hz, double t60Ms) {
     Partial body = Tone(OSC_SINE, hz);
     body.pitch = {{0, 1.08}, {15, 1.0}};
@@ -191,19 +200,20 @@ Instrument Conga(const wchar_t* name, double hz, double t60Ms) {
     return {name, {body, slap}, 0.42};
 }
 
+// A short 2.5 kHz ring, as of a hard-wood resonator.
 Instrument Claves() {
     Partial wood = Tone(OSC_SINE, 2500.0);
     wood.amp = Decay(45, 0.2);
     return {L"Claves", {wood}, 0.45};
 }
 
+// High noise that swells for 20 ms and is gone 12 ms later: beads thrown against the shell.
 Instrument Maracas() {
     Partial shake = Noise();
     shake.biquad1 = Hpf(5500);
     shake.biquad2 = Lpf(11000);
-    shake.amp = {{0, 0.0}, {20, 1.0}, {32, 0.001}, {40, kSilent}};
-    shake.levelDb = 0;
     shake.biquad1.gain = 1.4;
+    shake.amp = {{0, 0.0}, {20, 1.0}, {32, 0.001}, {40, kSilent}};
     return {L"Maracas", {shake}, 0.4};
 }
 
