@@ -2,14 +2,15 @@
 
 namespace {
 
-PartialContext ContextOf(CutoffOffsetTable& table, const ShaperCanvasSize& canvas) {
+PartialContext ContextOf(CutoffOffsetTable& table, const ShaperCanvasSize& canvas, ShaperTableCache& shapers) {
     PartialContext context;
     context.m_cutoffTable = &table;
     context.m_shaperCanvas = &canvas;
+    context.m_shaperCache = &shapers;
     return context;  // the mixer adds its noise buffers
 }
 
 }  // namespace
 
 Engine::Engine(NoiseGenerator::SystemSource systemRandom)
-    : m_mixer(ContextOf(m_cutoffTable, m_shaperCanvas), &m_capture, systemRandom) {}
+    : m_mixer(ContextOf(m_cutoffTable, m_shaperCanvas, m_shaperCache), &m_capture, systemRandom) {}

@@ -31,6 +31,7 @@ public:
 private:
     CutoffOffsetTable m_cutoffTable;
     ShaperCanvasSize m_shaperCanvas;
+    ShaperTableCache m_shaperCache;
     WaveCapture m_capture;
-    KitMixer m_mixer;  // last: it refers to the three above
+    KitMixer m_mixer;  // last: it refers to the members above
 };

@@ -108,7 +108,8 @@ void PartialVoice::Start(int instrument, int velocity) {
     if (WavetableOscillator* osc = Wavetable())
         osc->SetUp(m_baseFrequency * e0, p.m_detune, m_baseFrequency * e16);
 
-    m_shaper.Build(p.m_waveShaping.m_controlPoints, m_shaperWidth, m_shaperHeight);
+    m_shaper.Build(p.m_waveShaping.m_controlPoints, m_shaperWidth, m_shaperHeight, m_context.m_shaperCache, instrument,
+                   m_index);
     DesignBiquads();
     m_oscAmp.Start();
     if (m_context.m_cutoffTable)

@@ -33,6 +33,7 @@ struct PartialContext {
     const ShaperCanvasSize* m_shaperCanvas = nullptr;  // none: 265 x 265
     // The metallic oscillator's start phases; none: the system's random source.
     bool (*m_random)(uint32_t* words, size_t count) = nullptr;
+    ShaperTableCache* m_shaperCache = nullptr;  // none: every note computes its shaper table
 };
 
 class PartialVoice {

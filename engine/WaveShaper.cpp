@@ -127,17 +127,51 @@ PixelPoint WaveShaper::PixelOf(double x, double y, int width, int height) {
     return PixelPoint{ToPixel((x + 1.0) * width * 0.5), ToPixel((1.0 - y) * height * 0.5)};
 }
 
-void WaveShaper::Build(const ControlPointList& list, int width, int height) {
+void WaveShaper::Build(const ControlPointList& list, int width, int height, ShaperTableCache* cache, int instrument,
+                       int partial) {
     std::vector<PixelPoint> pixels;
     pixels.reserve(list.list.size());
     for (const ControlPointPtr& point : list.list)
         if (point) pixels.push_back(PixelOf(point->m_x, point->m_y, width, height));
-    Build(pixels, width, height);
+    if (cache && cache->Find(instrument, partial, pixels, width, height, m_table)) return;
+    // Only a table the points really made is kept: a failed build leaves this table as it was,
+    // which the next note's table need not be.
+    if (Build(pixels, width, height) && cache) cache->Store(instrument, partial, pixels, width, height, m_table);
 }
 
-void WaveShaper::Build(const std::vector<PixelPoint>& points, int width, int height) {
+ShaperTableCache::Entry* ShaperTableCache::At(int instrument, int partial) {
+    if (instrument < 0 || instrument >= kSlotCount || partial < 0 || partial >= kPartialCount) return nullptr;
+    return &m_entries[instrument][partial];
+}
+
+bool ShaperTableCache::Find(int instrument, int partial, const std::vector<PixelPoint>& points, int width, int height,
+                            WaveShaper::Table& table) {
+    Entry* entry = At(instrument, partial);
+    if (!entry) return false;
+    std::lock_guard<std::mutex> hold(entry->lock);
+    if (!entry->built || entry->width != width || entry->height != height || entry->points.size() != points.size())
+        return false;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (entry->points[i].x != points[i].x || entry->points[i].y != points[i].y) return false;
+    table = entry->table;
+    return true;
+}
+
+void ShaperTableCache::Store(int instrument, int partial, const std::vector<PixelPoint>& points, int width, int height,
+                             const WaveShaper::Table& table) {
+    Entry* entry = At(instrument, partial);
+    if (!entry) return;
+    std::lock_guard<std::mutex> hold(entry->lock);
+    entry->points = points;
+    entry->width = width;
+    entry->height = height;
+    entry->table = table;
+    entry->built = true;
+}
+
+bool WaveShaper::Build(const std::vector<PixelPoint>& points, int width, int height) {
     ShaperCurve curve;
-    if (width < 1 || height < 1 || !ComputeShapingSpline(points, curve)) return;
+    if (width < 1 || height < 1 || !ComputeShapingSpline(points, curve)) return false;
     std::array<double, kShaperCurveSamples + 1> X, Y;
     for (int k = 0; k < kShaperCurveSamples; ++k) {
         X[k] = static_cast<double>(curve[k].x) / width * 2.0 - 1.0;
@@ -168,4 +202,5 @@ void WaveShaper::Build(const std::vector<PixelPoint>& points, int width, int hei
         m_table[j] = value;
     }
     m_table[100] = 1.0;
+    return true;
 }

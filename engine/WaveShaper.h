@@ -6,10 +6,12 @@
 #pragma once
 
 #include "model/ControlPointList.h"
+#include "model/EngineDimensions.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct ShaperCurveSample {
@@ -37,13 +39,19 @@ public:
     std::atomic<uint64_t> m_packed{(uint64_t(kDefault) << 32) | uint64_t(kDefault)};
 };
 
+class ShaperTableCache;
+
 class WaveShaper {
 public:
     static constexpr int kTableSize = 101;
+    using Table = std::array<double, kTableSize>;
 
-    // Note-building thread. Fewer than two points leave the table as it is.
-    void Build(const std::vector<PixelPoint>& points, int width, int height);
-    void Build(const ControlPointList& list, int width, int height);
+    // Note-building thread. Fewer than two points leave the table as it is (false).
+    bool Build(const std::vector<PixelPoint>& points, int width, int height);
+    // As above from the list's points; with a cache, the table of an unchanged curve of the same
+    // slot and partial is copied instead of computed again.
+    void Build(const ControlPointList& list, int width, int height, ShaperTableCache* cache = nullptr,
+               int instrument = 0, int partial = 0);
     // Pixel position of a point on a width x height canvas, y downward.
     static PixelPoint PixelOf(double x, double y, int width, int height);
     // Audio thread.
@@ -57,5 +65,29 @@ public:
         return m_table[m] + (m_table[m + 1] - m_table[m]) * (b - m);
     }
 
-    std::array<double, kTableSize> m_table{};
+    Table m_table{};
+};
+
+// The last shaper table built for each slot and partial with the points and canvas it came from.
+// Most notes play an unchanged curve, and the spline is the dearest part of a note-on. Owned by
+// the engine; note-building threads only (the audio thread never comes here), one lock an entry.
+class ShaperTableCache {
+public:
+    // True, with the table copied, when the entry was built from exactly these points and canvas.
+    bool Find(int instrument, int partial, const std::vector<PixelPoint>& points, int width, int height,
+              WaveShaper::Table& table);
+    void Store(int instrument, int partial, const std::vector<PixelPoint>& points, int width, int height,
+               const WaveShaper::Table& table);
+
+private:
+    struct Entry {
+        std::mutex lock;
+        bool built = false;
+        std::vector<PixelPoint> points;
+        int width = 0;
+        int height = 0;
+        WaveShaper::Table table{};
+    };
+    Entry* At(int instrument, int partial);
+    Entry m_entries[kSlotCount][kPartialCount];
 };

@@ -103,3 +103,47 @@ TEST(WaveShaperTest, CanvasSizeIgnoresACollapsedWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+ControlPointList Curve(std::initializer_list<std::pair<double, double>> xy) {
+    ControlPointList list;
+    for (auto [x, y] : xy) {
+        auto point = std::make_shared<ControlPoint>();
+        point->m_x = x;
+        point->m_y = y;
+        list.list.push_back(point);
+    }
+    return list;
+}
+
+WaveShaper::Table Uncached(const ControlPointList& list, int w, int h) {
+    WaveShaper shaper;
+    shaper.Build(list, w, h);
+    return shaper.m_table;
+}
+
+// A note of an unchanged curve copies the table of the note before; any change of the points or
+// the canvas, or another slot or partial, computes it again, and a curve that makes no table
+// leaves nothing behind for the next note.
+TEST(WaveShaperTest, TheCacheGivesWhatBuildingWouldForEveryCurve) {
+    ShaperTableCache cache;
+    const ControlPointList s = Curve({{-1, -1}, {-0.4, -0.9}, {0.4, 0.9}, {1, 1}});
+    const ControlPointList moved = Curve({{-1, -1}, {-0.4, -0.2}, {0.4, 0.9}, {1, 1}});
+    const ControlPointList lone = Curve({{0.2, 0.7}});
+    const struct {
+        const ControlPointList* list;
+        int w, h, instrument, partial;
+    } notes[] = {
+        {&s, 265, 265, 3, 5},     {&s, 265, 265, 3, 5},     {&moved, 265, 265, 3, 5}, {&s, 265, 265, 3, 5},
+        {&s, 300, 200, 3, 5},     {&moved, 265, 265, 3, 6}, {&s, 265, 265, 4, 5},     {&lone, 265, 265, 3, 5},
+        {&s, 265, 265, 3, 5},     {&s, 265, 265, 16, 0},    {&s, 265, 265, -1, 9},
+    };
+    for (size_t i = 0; i < std::size(notes); ++i) {
+        WaveShaper shaper;
+        shaper.Build(*notes[i].list, notes[i].w, notes[i].h, &cache, notes[i].instrument, notes[i].partial);
+        EXPECT_EQ(shaper.m_table, Uncached(*notes[i].list, notes[i].w, notes[i].h)) << "note " << i;
+    }
+}
+
+}  // namespace
