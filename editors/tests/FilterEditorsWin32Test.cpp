@@ -340,7 +340,7 @@ TEST_F(FilterEditorsTest, BadStoredValuesOpenSafelyAndStayAsTheyWere) {
 
 TEST_F(FilterEditorsTest, OpeningAndClosingFiftyTimesLeavesNoGdiObjectsOrWindows) {
     Close();
-    const int gdi = LiveGdiObjects();
+    const int gdi = vandra::LiveGdiObjects();
     const int windows = ThreadWindows();
     for (int k = 0; k < 50; ++k) {
         Open();
@@ -352,7 +352,7 @@ TEST_F(FilterEditorsTest, OpeningAndClosingFiftyTimesLeavesNoGdiObjectsOrWindows
         UpdateWindow(canvas);
         Close();
     }
-    EXPECT_EQ(LiveGdiObjects(), gdi);
+    EXPECT_EQ(vandra::LiveGdiObjects(), gdi);
     EXPECT_EQ(ThreadWindows(), windows);
     Open();  // for TearDown
 }
