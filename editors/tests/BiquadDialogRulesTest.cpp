@@ -21,7 +21,7 @@ TEST(BiquadDialogRulesTest, PositionsStandForTheirValues) {
         {BiquadGainOfPosition(50), 1.0},           {BiquadGainOfPosition(100), 10.0},
         {BiquadGainOfPosition(0), 0.1},            {BiquadQOfPosition(101), 10.0},  // beyond the end: clamped
     };
-    for (const Case& c : cases) EXPECT_NEAR(c.value, c.expected, c.expected * 1e-4);
+    for (const Case& c : cases) EXPECT_NEAR(c.value, c.expected, std::fabs(c.expected) * 1e-4 + 1e-12);
     EXPECT_EQ(BiquadValueText(BiquadFrequencyOfPosition(226)), L"990.900");
     EXPECT_EQ(BiquadValueText(BiquadFrequencyOfPosition(400)), L"20000.000");
 }
