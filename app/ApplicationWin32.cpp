@@ -9,6 +9,7 @@
 #include "app/ProgramServicesWin32.h"
 #include "audio/AudioSystemWin32.h"
 #include "editors/VoiceEditDialogWin32.h"
+#include "editors/WaveShapingEditorWin32.h"
 #include "engine/Engine.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
@@ -132,6 +133,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     wchar_t className[kClassNameLength] = {};
     if (LoadStringW(instance, IDS_CLASS_NAME, className, kClassNameLength) <= 0)
         lstrcpynW(className, MainWindow::kDefaultClassName, kClassNameLength);
+    RegisterWaveShapingClass(instance);
     return MainWindow::RegisterWindowClass(instance, className);
 }
 

@@ -1,6 +1,8 @@
 #include "editors/VoiceEditDialogWin32.h"
 
+#include "editors/BiquadDialogWin32.h"
 #include "editors/MetallicEditDialogWin32.h"
+#include "editors/WaveShapingEditorWin32.h"
 #include "engine/Engine.h"
 #include "model/Diagnostics.h"
 #include "model/Kit.h"
@@ -273,9 +275,12 @@ bool VoiceEditDialog::OnInit() {
     m_bars->detune = CreateDetuneBar(m_window, IDC_VE_DETUNE, &first.m_detune);
     m_bars->velocityDepth = CreateFractionBar(m_window, IDC_VE_VELOCITY_DEPTH, &first.m_vcfParam.m_velocityDepth);
 
-    // The envelope editor, wave shaping editor and biquad dialog come later; the metallic dialog
-    // exists, hidden, as long as this dialog does.
+    // The envelope editor comes later; the other editors exist, hidden, as long as this dialog does.
     m_editors.metallic = CreateMetallicEditDialog(m_services.resources, m_window, [this] { return Selected(); });
+    m_editors.waveShaping = CreateWaveShapingEditor(m_services.resources, *m_services.kit, *m_voice, m_window,
+                                                    m_services.engine->ShaperCanvas());
+    m_editors.biquad = CreateBiquadDialog(m_services.resources, *m_services.kit, *m_voice, m_window,
+                                          [this] { return m_selected; });
 
     HWND types = GetDlgItem(m_window, IDC_VE_TYPE);
     for (const wchar_t* text : OscillatorTypeText) SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));

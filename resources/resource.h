@@ -293,4 +293,30 @@
 #define IDD_BIQUAD 1013
 #define IDD_WAVE_SHAPING 1014
 // (biquad and wave shaping ids go here)
+// Biquad filter dialog
+#define IDC_BQ_PARTIAL 2800
+#define IDC_BQ_BIQUAD1 2801
+#define IDC_BQ_BIQUAD2 2802
+#define IDC_BQ_TYPE_FIRST 2810
+#define IDC_BQ_LPF 2810
+#define IDC_BQ_HPF 2811
+#define IDC_BQ_NOTCH 2812
+#define IDC_BQ_BAND_PASS 2813
+#define IDC_BQ_PEAKING 2814
+#define IDC_BQ_LOW_SHELVING 2815
+#define IDC_BQ_HIGH_SHELVING 2816
+#define IDC_BQ_FREQ 2820
+#define IDC_BQ_FREQ_BAR 2821
+#define IDC_BQ_Q 2822
+#define IDC_BQ_Q_BAR 2823
+#define IDC_BQ_GAIN 2824
+#define IDC_BQ_GAIN_BAR 2825
+#define IDC_BQ_PLOT 2830
+// Wave shaping editor
+#define IDC_WS_CANVAS 2900
+#define IDC_WS_READOUT 2901
+#define IDC_WS_TOP 2902
+#define IDC_WS_BOTTOM 2903
+#define IDC_WS_LEFT 2904
+#define IDC_WS_RIGHT 2905
 // (end of the biquad and wave shaping ids)
