@@ -21,6 +21,9 @@ constexpr COLORREF kCurrentCurve = RGB(255, 0, 0);
 constexpr int kTypeButtons = 7;
 
 struct BiquadDialog {
+    BiquadDialog(Kit& k, VoiceParam& v, HWND owner, std::function<int()> selected)
+        : kit(k), voice(v), voiceDialog(owner), selectedPartial(std::move(selected)) {}
+
     Kit& kit;
     VoiceParam& voice;
     HWND voiceDialog;
@@ -128,7 +131,9 @@ void PaintLabels(BiquadDialog& d, HDC dc) {
 void RepaintPlot(BiquadDialog& d) { InvalidateRect(d.window, &d.plot, FALSE); }
 
 void SetBar(HWND dialog, int id, int maximum, int position) {
-    SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS};
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     info.nMin = 0;
     info.nMax = maximum;
     info.nPage = 1;  // with a page of one the thumb reaches the maximum
@@ -192,7 +197,9 @@ void OnScroll(BiquadDialog& d, HWND bar, int code, int thumb) {
     };
     for (const Bar& b : kBars) {
         if (GetDlgItem(d.window, b.id) != bar) continue;
-        SCROLLINFO info{sizeof(info), SIF_TRACKPOS | SIF_POS};
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_TRACKPOS | SIF_POS;
         GetScrollInfo(bar, SB_CTL, &info);
         BarScroll scroll = BarScroll::Other;
         switch (code) {
@@ -350,7 +357,7 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 HWND CreateBiquadDialog(HINSTANCE resources, Kit& kit, VoiceParam& voice, HWND voiceDialog,
                         std::function<int()> selectedPartial) {
-    std::unique_ptr<BiquadDialog> state(new BiquadDialog{kit, voice, voiceDialog, std::move(selectedPartial)});
+    std::unique_ptr<BiquadDialog> state(new BiquadDialog(kit, voice, voiceDialog, std::move(selectedPartial)));
     HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_BIQUAD), nullptr, &Procedure,
                                      reinterpret_cast<LPARAM>(state.get()));
     if (dialog) state.release();  // the window owns it now
