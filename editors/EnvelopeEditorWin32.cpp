@@ -458,7 +458,9 @@ void SetOffset(Editor& editor, int position) {
 
 void OnScroll(Editor& editor, int code) {
     HWND bar = GetDlgItem(editor.window, IDC_ENV_SCROLL);
-    SCROLLINFO info{sizeof(info), SIF_ALL};
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
     GetScrollInfo(bar, SB_CTL, &info);
     int position = editor.offset;
     switch (code) {
