@@ -59,6 +59,8 @@ struct Editor {
     PartialParam* shown = nullptr;
     GdiBrush warm;
     GdiBrush cool;
+    GdiFont valueFont;  // value axis labels
+    GdiFont timeFont;   // time axis labels
 };
 
 // The kit lock around one edit of a kit list; no lock without a kit (nothing to share then).
@@ -140,10 +142,9 @@ void DrawBackground(Pane& pane) {
     SetTextColor(dc, RGB(0, 0, 0));
     GdiPen black = MakePen(PS_SOLID, 1, RGB(0, 0, 0));
     GdiPen grey = MakePen(PS_DASH, 1, kGrey);
-    GdiFont font = MakeFont({L"ＭＳ ゴシック", L"MS Gothic", L"Courier New"}, 9);
     {
         SelectScope pen(dc, black.Get());
-        SelectScope text(dc, font.Get());
+        SelectScope text(dc, pane.editor->valueFont.Get());
         const bool linear = !m.Range().logarithmic;
         for (const AxisLine& line : ValueAxisLines(m, pane.upper)) {
             SelectObject(dc, line.solid ? black.Get() : grey.Get());
@@ -191,9 +192,8 @@ void DrawForeground(Pane& pane, ControlPointList* active) {
     SetTextColor(dc, RGB(0, 0, 0));
     {
         GdiPen black = MakePen(PS_SOLID, 1, RGB(0, 0, 0));
-        GdiFont font = MakeFont({L"ＭＳ ゴシック", L"MS Gothic", L"Courier New"}, 12);
         SelectScope pen(dc, black.Get());
-        SelectScope text(dc, font.Get());
+        SelectScope text(dc, pane.editor->timeFont.Get());
         for (const AxisLine& line : TimeGridLines(m, kTimeScales[pane.editor->scaleIndex].gridStep)) {
             MoveToEx(dc, line.pixel, kPlotTop, nullptr);
             LineTo(dc, line.pixel, m.PlotBottom());
@@ -293,7 +293,7 @@ void SetTip(Pane& pane, const std::wstring& text) {
     if (!pane.tooltip || text == pane.tip) return;
     pane.tip = text;
     TOOLINFOW info{};
-    info.cbSize = sizeof(info);
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
     info.hwnd = pane.window;
     info.uId = 1;
     info.lpszText = const_cast<wchar_t*>(pane.tip.c_str());
@@ -302,7 +302,8 @@ void SetTip(Pane& pane, const std::wstring& text) {
 
 void OnLeftDown(Pane& pane, int x, int y, WPARAM keys) {
     if (!pane.mapping.Valid()) return;
-    SetFocus(pane.editor->window);
+    // The wheel then reaches the dialog through the pane rather than a list box taking it.
+    SetFocus(pane.window);
     EditSession::DownResult result;
     {
         EditLock lock(*pane.editor);
@@ -362,7 +363,7 @@ void CreateTooltip(Pane& pane) {
                                    GetModuleHandleW(nullptr), nullptr);
     if (!pane.tooltip) return;
     TOOLINFOW info{};
-    info.cbSize = sizeof(info);
+    info.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every common-controls version
     info.uFlags = TTF_SUBCLASS;
     info.hwnd = pane.window;
     info.uId = 1;
@@ -384,7 +385,7 @@ void OnPaneSize(Pane& pane) {
     pane.backgroundDirty = true;
     if (pane.tooltip) {
         TOOLINFOW info{};
-        info.cbSize = sizeof(info);
+        info.cbSize = TTTOOLINFOW_V2_SIZE;
         info.hwnd = pane.window;
         info.uId = 1;
         info.rect = client;
@@ -530,6 +531,8 @@ bool OnInit(Editor& editor) {
     }
     editor.warm = MakeSolidBrush(kWarmColour);
     editor.cool = MakeSolidBrush(kCoolColour);
+    editor.valueFont = MakeFont({L"ＭＳ ゴシック", L"MS Gothic", L"Courier New"}, 9);
+    editor.timeFont = MakeFont({L"ＭＳ ゴシック", L"MS Gothic", L"Courier New"}, 12);
     for (int k = 1; k <= kPartialCount; ++k)
         SendDlgItemMessageW(d, IDC_ENV_PARTIALS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((L"P" + std::to_wstring(k)).c_str()));
     FillRange(d, IDC_ENV_UPPER_TOP, kUpperTopEntries, kUpperTopDefault);
@@ -707,6 +710,8 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         editor->lowerChoice = 1;
         Sync(*editor);
         ShowWindow(dialog, SW_SHOW);
+        // Save Parameter(Inst.) left it minimised when it hid it.
+        if (IsIconic(dialog)) ShowWindow(dialog, SW_RESTORE);
         return TRUE;
     case WM_CLOSE:
         ShowWindow(dialog, SW_HIDE);
