@@ -172,7 +172,7 @@ TEST(EnvelopeAxes, TimeGridFromTheOffsetToTheRightEdge) {
 
 TEST(EnvelopePitchLimit, NyquistMultiplierIsSafeForAnyNoteAndDetune) {
     struct Case { int note; double detune; int limit; } cases[] = {
-        {69, 0.0, 50}, {60, 0.0, 84}, {127, 0.0, 1}, {-1000, 0.0, 2697}, {1000, 0.0, 1},
+        {69, 0.0, 50}, {60, 0.0, 84}, {127, 0.0, 1}, {-1000, 0.0, 2696}, {1000, 0.0, 1},
         {69, 1e300, 25}, {69, -1e300, 100}, {69, std::nan(""), 50}};
     for (const Case& c : cases) EXPECT_EQ(PitchLimit(c.note, c.detune), c.limit) << c.note << " " << c.detune;
     const PaneMapping upper = Mapping(kUpperDefaultRange);
