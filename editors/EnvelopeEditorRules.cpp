@@ -178,7 +178,8 @@ std::vector<AxisLine> ValueAxisLines(const PaneMapping& mapping, bool upperPane)
     const double step = LinearStep(r.hi);
     for (int k = 0; k <= 1000; ++k) {
         const double v = r.lo + k * step;
-        if (v > r.hi * (1.0 + 1e-9) + 1e-12) break;
+        // The top line may lie a bottom bound's width above the top bound (1E-5 + 10 × 0.1).
+        if (v > r.hi + step * 1e-3) break;
         const bool edge = k == 0 || Near(v, r.hi);
         lines.push_back({v, ToPixel(mapping.ValueToY(v)), edge, Format("%3.4lf", v)});
     }

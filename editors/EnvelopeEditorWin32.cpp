@@ -200,7 +200,8 @@ void DrawForeground(Pane& pane, ControlPointList* active) {
             RECT box{line.pixel - 30, m.PlotBottom() + 3, line.pixel + 30, m.PlotBottom() + 17};
             DrawTextW(dc, line.label.c_str(), -1, &box, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
         }
-        TextOutW(dc, m.PlotRight() + 4, m.PlotBottom() + 3, L"(sec)", 5);
+        // Clear of the last time label, which is centred on the right end.
+        TextOutW(dc, m.PlotRight() + 16, m.PlotBottom() + 3, L"(sec)", 5);
     }
     if (PitchActive(pane)) {
         const int limitY = PitchLimitY(m, CurrentPitchLimit(*pane.editor));
