@@ -178,11 +178,12 @@ std::vector<AxisLine> ValueAxisLines(const PaneMapping& mapping, bool upperPane)
     const double step = LinearStep(r.hi);
     for (int k = 0; k <= 1000; ++k) {
         const double v = r.lo + k * step;
-        // The top line may lie a bottom bound's width above the top bound (1E-5 + 10 × 0.1).
-        if (v > r.hi + step * 1e-3) break;
-        const bool edge = k == 0 || Near(v, r.hi);
-        lines.push_back({v, ToPixel(mapping.ValueToY(v)), edge, Format("%3.4lf", v)});
+        if (v > r.hi + step * 1e-6) break;
+        lines.push_back({v, ToPixel(mapping.ValueToY(v)), k == 0 || Near(v, r.hi), Format("%3.4lf", v)});
     }
+    // Steps counted from a bottom bound off the step grid miss the top bound: it gets its line.
+    if (lines.empty() || lines.back().value < r.hi - step * 1e-6)
+        lines.push_back({r.hi, ToPixel(mapping.ValueToY(r.hi)), true, Format("%3.4lf", r.hi)});
     return lines;
 }
 

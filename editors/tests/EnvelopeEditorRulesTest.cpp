@@ -146,7 +146,7 @@ TEST(EnvelopeAxes, LogarithmicDecadesAndLabels) {
 
 TEST(EnvelopeAxes, LinearStepsFollowTheTopBound) {
     struct Case { double lo, hi; size_t lines; const wchar_t* second; } cases[] = {
-        {0.5, 1.0, 6, L"0.6000"}, {0.1, 10.0, 10, L"1.1000"}, {0.1, 10000.0, 10, L"1000.1000"}, {0.01, 100.0, 10, L"10.0100"},
+        {0.5, 1.0, 6, L"0.6000"}, {0.1, 10.0, 11, L"1.1000"}, {0.1, 10000.0, 11, L"1000.1000"}, {0.01, 100.0, 11, L"10.0100"},
         {0.00001, 1.0, 11, L"0.1000"}};
     for (const Case& c : cases) {
         const auto lines = ValueAxisLines(Mapping({c.lo, c.hi, false}), true);
