@@ -27,6 +27,16 @@ GdiPen MakePen(int style, int width, COLORREF colour) { return GdiPen(CreatePen(
 
 GdiBrush MakeSolidBrush(COLORREF colour) { return GdiBrush(CreateSolidBrush(colour)); }
 
+namespace {
+
+// A stdcall function, not a lambda: 32-bit Windows calls enumeration procedures that way.
+int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+}  // namespace
+
 GdiFont MakeFont(std::initializer_list<const wchar_t*> faces, int height, int weight) {
     HDC screen = GetDC(nullptr);
     const wchar_t* chosen = faces.size() ? *faces.begin() : L"";
@@ -35,12 +45,7 @@ GdiFont MakeFont(std::initializer_list<const wchar_t*> faces, int height, int we
         wanted.lfCharSet = DEFAULT_CHARSET;
         lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
         bool found = false;
-        EnumFontFamiliesExW(
-            screen, &wanted, [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-                *reinterpret_cast<bool*>(found) = true;
-                return 0;
-            },
-            reinterpret_cast<LPARAM>(&found), 0);
+        EnumFontFamiliesExW(screen, &wanted, &FaceFound, reinterpret_cast<LPARAM>(&found), 0);
         if (found) {
             chosen = face;
             break;
