@@ -74,6 +74,9 @@ LRESULT WaveDisplay::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         OnSize();
         return 0;
+    case WaveDisplayObserver::kRepaintMessage:
+        InvalidateRect(m_window, nullptr, FALSE);
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {

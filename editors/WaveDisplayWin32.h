@@ -18,10 +18,13 @@
 // display publishes its window here while it exists; the audio thread only invalidates it.
 class WaveDisplayObserver : public CaptureObserver {
 public:
-    // Audio thread: no allocation, no lock, no window object touched beyond the handle.
+    // Audio thread: no allocation, no lock, no window object touched beyond the handle. A posted
+    // message never waits for the GUI thread (an invalidation of another thread's window may,
+    // under Wine), so a GUI thread that waits for the audio thread cannot deadlock with it.
     void CaptureGrew() override {
-        if (HWND window = m_window.load(std::memory_order_acquire)) InvalidateRect(window, nullptr, FALSE);
+        if (HWND window = m_window.load(std::memory_order_acquire)) PostMessageW(window, kRepaintMessage, 0, 0);
     }
+    static constexpr UINT kRepaintMessage = WM_APP + 0x261;
     // GUI thread: the display's window on create, and away on destroy (only if it is still the
     // published one).
     void Publish(HWND window) { m_window.store(window, std::memory_order_release); }
