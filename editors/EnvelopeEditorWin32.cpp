@@ -59,6 +59,7 @@ struct Editor {
     PartialParam* shown = nullptr;
     GdiBrush warm;
     GdiBrush cool;
+    bool prepared = false;  // the shown partial's lists got their colours and ids
     GdiFont valueFont;  // value axis labels
     GdiFont timeFont;   // time axis labels
 };
@@ -407,8 +408,11 @@ void RefreshAll(Editor& editor, bool background) {
         wave->SetTimeAxis(kTimeScales[editor.scaleIndex].seconds, kTimeScales[editor.scaleIndex].gridStep, editor.offset);
 }
 
-// Points the panes at the selected partial's lists and marks the chosen ones active.
-void Sync(Editor& editor) {
+// Marks the chosen lists of the selected partial active (and sets their colours and ids). These
+// fields are stored in the instrument files, so they are written only while the editor is on the
+// screen or the user chooses an envelope: an editor that was never shown leaves the kit as
+// loaded, and the kit's unsaved-changes check stays quiet.
+void WriteChoice(Editor& editor) {
     PartialParam* partial = Current(editor);
     const int index = editor.services.selectedIndex ? editor.services.selectedIndex() : 0;
     if (partial) {
@@ -418,6 +422,13 @@ void Sync(Editor& editor) {
         if (index == 4) partial->m_vcaParam.m_envParam.m_controlPoints.m_envID = CURVE_VCA;
         if (index == 6) partial->m_vcfParam.m_VCFFcEnv.m_controlPoints.m_envID = CURVE_VCF_CUTOFF;
     }
+}
+
+// Points the panes at the selected partial's lists.
+void Sync(Editor& editor) {
+    PartialParam* partial = Current(editor);
+    const int index = editor.services.selectedIndex ? editor.services.selectedIndex() : 0;
+    if (IsWindowVisible(editor.window)) WriteChoice(editor);
     HWND dialog = editor.window;
     CheckRadioButton(dialog, IDC_ENV_PITCH, IDC_ENV_VCF, editor.upperChoice == 0 ? IDC_ENV_PITCH : IDC_ENV_VCF);
     CheckRadioButton(dialog, IDC_ENV_OSC_AMP, IDC_ENV_VCA, editor.lowerChoice == 0 ? IDC_ENV_OSC_AMP : IDC_ENV_VCA);
@@ -559,11 +570,6 @@ bool OnInit(Editor& editor) {
     editor.lower.undoId = IDC_ENV_LOWER_UNDO;
     editor.lower.redoId = IDC_ENV_LOWER_REDO;
 
-    // What opening writes into the first partial's lists.
-    if (PartialParam* first = editor.services.selected ? editor.services.selected() : nullptr) {
-        EditLock lock(editor);
-        PrepareLists(*first, 0);
-    }
     if (!CreatePane(editor, editor.upper, IDC_ENV_UPPER_FRAME, IDC_ENV_UPPER_PANE) ||
         !CreatePane(editor, editor.lower, IDC_ENV_LOWER_FRAME, IDC_ENV_LOWER_PANE))
         return false;
@@ -600,6 +606,7 @@ void OnCommand(Editor& editor, int id, int code) {
         if (code != BN_CLICKED) return;
         EndDrag(editor.upper);
         editor.upperChoice = id == IDC_ENV_VCF ? 1 : 0;
+        WriteChoice(editor);
         Sync(editor);
         return;
     case IDC_ENV_OSC_AMP:
@@ -607,6 +614,7 @@ void OnCommand(Editor& editor, int id, int code) {
         if (code != BN_CLICKED) return;
         EndDrag(editor.lower);
         editor.lowerChoice = id == IDC_ENV_VCA ? 1 : 0;
+        WriteChoice(editor);
         Sync(editor);
         return;
     case IDC_ENV_UPPER_LOG:
@@ -709,8 +717,16 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     case kShowEnvelopeEditor:
         editor->upperChoice = 0;
         editor->lowerChoice = 1;
-        Sync(*editor);
+        // What opening writes into the partial's lists, at its first showing (see WriteChoice).
+        if (!editor->prepared) {
+            if (PartialParam* partial = Current(*editor)) {
+                EditLock lock(*editor);
+                PrepareLists(*partial, 0);
+            }
+            editor->prepared = true;
+        }
         ShowWindow(dialog, SW_SHOW);
+        Sync(*editor);
         // Save Parameter(Inst.) left it minimised when it hid it.
         if (IsIconic(dialog)) ShowWindow(dialog, SW_RESTORE);
         return TRUE;

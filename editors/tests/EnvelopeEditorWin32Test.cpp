@@ -236,8 +236,9 @@ TEST_F(EnvelopeEditorTest, CreatedHiddenBesideTheDialogAndShownWithPitchAndVca) 
     GetWindowRect(editor, &editorRect);
     EXPECT_EQ(editorRect.left, dialogRect.right);
     EXPECT_EQ(editorRect.top, dialogRect.top);
-    EXPECT_EQ(Pitch().m_envID, CURVE_PITCH);
-    EXPECT_EQ(Vca().m_color, envelope::kCoolColour);
+    // Nothing stored in the instrument files changes before the editor is shown.
+    EXPECT_EQ(Pitch().m_envID, CURVE_NONE);
+    EXPECT_FALSE(Vca().m_bActive);
     for (int id : {IDC_ENV_UPPER_UNDO, IDC_ENV_UPPER_REDO, IDC_ENV_LOWER_UNDO, IDC_ENV_LOWER_REDO})
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(editor, id))) << id;
     ShowEditor();
@@ -246,6 +247,8 @@ TEST_F(EnvelopeEditorTest, CreatedHiddenBesideTheDialogAndShownWithPitchAndVca) 
     EXPECT_EQ(IsDlgButtonChecked(editor, IDC_ENV_VCA), static_cast<UINT>(BST_CHECKED));
     EXPECT_TRUE(Pitch().m_bActive);
     EXPECT_TRUE(Vca().m_bActive);
+    EXPECT_EQ(Pitch().m_envID, CURVE_PITCH);
+    EXPECT_EQ(Vca().m_color, envelope::kCoolColour);
     EXPECT_FALSE(P(0).m_oscVcaParam.m_controlPoints.m_bActive);
     EXPECT_EQ(observer.Published(), GetDlgItem(editor, IDC_ENV_WAVE));
 }
