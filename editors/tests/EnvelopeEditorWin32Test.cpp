@@ -4,6 +4,7 @@
 #include "editors/WaveDisplayWin32.h"
 #include "engine/Engine.h"
 #include "model/Kit.h"
+#include "model/KitChanges.h"
 #include "model/KitFiles.h"
 #include "resources/resource.h"
 #include "testsupport/ModalDialogWin32.h"
@@ -251,6 +252,20 @@ TEST_F(EnvelopeEditorTest, CreatedHiddenBesideTheDialogAndShownWithPitchAndVca) 
     EXPECT_EQ(Vca().m_color, envelope::kCoolColour);
     EXPECT_FALSE(P(0).m_oscVcaParam.m_controlPoints.m_bActive);
     EXPECT_EQ(observer.Published(), GetDlgItem(editor, IDC_ENV_WAVE));
+}
+
+// The hidden editor the voice edit dialog creates writes nothing that the instrument files hold,
+// so merely opening an instrument does not count as an unsaved change of the kit.
+TEST_F(EnvelopeEditorTest, OpeningTheVoiceEditDialogLeavesTheVoiceAsItsFileWouldHoldIt) {
+    Close();
+    const std::string before = VoiceFingerprint(kit, kSlot);
+    Open();
+    SendDlgItemMessageW(editor, IDC_ENV_PARTIALS, LB_SETCURSEL, 4, 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_VE_PARTIAL1 + 4, BN_CLICKED), 0);
+    UpdateWindow(editor);
+    EXPECT_EQ(VoiceFingerprint(kit, kSlot), before);
+    ShowEditor();
+    EXPECT_NE(VoiceFingerprint(kit, kSlot), before);  // shown, it marks and colours the lists
 }
 
 TEST_F(EnvelopeEditorTest, DraggingAVcaPointDownMovesItAndTheNextNoteDecaysFaster) {
