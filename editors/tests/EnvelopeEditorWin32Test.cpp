@@ -258,6 +258,7 @@ TEST_F(EnvelopeEditorTest, CreatedHiddenBesideTheDialogAndShownWithPitchAndVca) 
 // so merely opening an instrument does not count as an unsaved change of the kit.
 TEST_F(EnvelopeEditorTest, OpeningTheVoiceEditDialogLeavesTheVoiceAsItsFileWouldHoldIt) {
     Close();
+    MakeSine(*kit.Voice(kSlot));  // lists as a file gives them, untouched by any editor
     const std::string before = VoiceFingerprint(kit, kSlot);
     Open();
     SendDlgItemMessageW(editor, IDC_ENV_PARTIALS, LB_SETCURSEL, 4, 0);
