@@ -8,8 +8,10 @@
 #include "app/ProgramMidiWin32.h"
 #include "app/ProgramServicesWin32.h"
 #include "audio/AudioSystemWin32.h"
+#include "editors/EnvelopeEditorWin32.h"
 #include "editors/VoiceEditDialogWin32.h"
 #include "editors/WaveShapingEditorWin32.h"
+#include "editors/WaveDisplayWin32.h"
 #include "engine/Engine.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
@@ -62,13 +64,16 @@ int MessageLoop(HACCEL accelerators) {
 }  // namespace
 
 Application::Application()
-    : m_engine(std::make_unique<Engine>()),
+    : m_waveObserver(std::make_unique<WaveDisplayObserver>()),
+      m_engine(std::make_unique<Engine>()),
       m_audio(std::make_unique<AudioSystem>(RenderSource{&RenderKitMixer, &m_engine->Mixer()}, SettingsFile())),
       m_instrumentControls(m_kit, m_engine->Mixer()),
       m_files(m_kit, m_view, m_instrumentControls),
       m_output(*m_audio),
       m_kitLoader(m_files),
-      m_waves(m_engine->Capture()) {}
+      m_waves(m_engine->Capture()) {
+    m_engine->Capture().SetObserver(m_waveObserver.get());
+}
 
 Application::~Application() {
     m_engine->Mixer().AttachKit(nullptr);
@@ -77,6 +82,7 @@ Application::~Application() {
         // staging buffer: leave both (and the engine lock) to it while the process ends.
         static_cast<void>(m_audio.release());
         static_cast<void>(m_engine.release());
+        static_cast<void>(m_waveObserver.release());
     }
 }
 
@@ -102,6 +108,7 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     editing.resources = instance;
     editing.showName = [&window](int slot, const std::wstring&) { window.RefreshPad(slot); };
     editing.waveMonitor = [&controller] { return controller.SystemSettings().waveMonitor; };
+    editing.waveObserver = &application.WaveObserver();
     VoiceEditorHost editor(editing);
     window.AttachVoiceEditor(&editor);
     MainWindowKitView view(window, editor);
@@ -134,7 +141,8 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     if (LoadStringW(instance, IDS_CLASS_NAME, className, kClassNameLength) <= 0)
         lstrcpynW(className, MainWindow::kDefaultClassName, kClassNameLength);
     RegisterWaveShapingClass(instance);
-    return MainWindow::RegisterWindowClass(instance, className);
+    const bool editors = RegisterEnvelopeEditorClasses(instance);
+    return MainWindow::RegisterWindowClass(instance, className) && editors;
 }
 
 int RunVandra(HINSTANCE instance, int showCommand) {

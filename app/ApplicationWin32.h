@@ -14,6 +14,7 @@
 
 class AudioSystem;
 class Engine;
+class WaveDisplayObserver;
 
 // Lets the kit-file operations exist before the window that shows the kit does.
 class KitViewSlot : public KitView {
@@ -53,6 +54,8 @@ public:
     OutputControl& Output() { return m_output; }
     KitLoader& Kits() { return m_kitLoader; }
     CaptureSaver& Waves() { return m_waves; }
+    // The capture's repaint observer; the wave display publishes its window there.
+    WaveDisplayObserver& WaveObserver() { return *m_waveObserver; }
     // What the file operations show the user (the main window), or nullptr.
     void ShowKitIn(KitView* view) { m_view.Attach(view); }
 
@@ -60,6 +63,8 @@ public:
     bool StopOutput();
 
 private:
+    // Before the engine: it must outlive every render call that may tell it of new sound.
+    std::unique_ptr<WaveDisplayObserver> m_waveObserver;
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<AudioSystem> m_audio;
     Kit m_kit;
@@ -72,7 +77,8 @@ private:
 };
 
 // GUI thread, at start-up: the window classes the program itself registers (the main window's,
-// named by the string table). True when registered.
+// named by the string table, and the envelope editor's panes and wave display). True when
+// registered.
 bool RegisterWindowClasses(HINSTANCE instance);
 
 // GUI thread (the process's first thread). Returns the message loop's quit code, or 0 when the

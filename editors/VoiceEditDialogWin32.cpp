@@ -1,6 +1,7 @@
 #include "editors/VoiceEditDialogWin32.h"
 
 #include "editors/BiquadDialogWin32.h"
+#include "editors/EnvelopeEditorWin32.h"
 #include "editors/MetallicEditDialogWin32.h"
 #include "editors/WaveShapingEditorWin32.h"
 #include "engine/Engine.h"
@@ -281,11 +282,12 @@ bool VoiceEditDialog::OnInit() {
                                                     m_services.engine->ShaperCanvas());
     m_editors.biquad = CreateBiquadDialog(m_services.resources, *m_services.kit, *m_voice, m_window,
                                           [this] { return m_selected; });
+    CreateEnvelopeEditorWindow();
 
     HWND types = GetDlgItem(m_window, IDC_VE_TYPE);
     for (const wchar_t* text : OscillatorTypeText) SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
 
-    const auto envelopeAction = [this] { ShowIfExists(m_editors.envelope); };
+    const auto envelopeAction = [this] { ShowEnvelopeEditor(); };
     const auto shapingAction = [this] { ShowIfExists(m_editors.waveShaping); };
     for (int id : {IDC_VE_PITCH_ENV, IDC_VE_OSC_AMP_ENV, IDC_VE_VCF_ENV, IDC_VE_VCA_ENV})
         CreateSmallBitmapButton(m_window, id, m_services.resources, IDB_ENVELOPE_BUTTON, envelopeAction);
@@ -358,6 +360,24 @@ void VoiceEditDialog::StoreNoteNumber() {
     Selected()->gNoteNo = ParseNoteNumber(ItemText(m_window, IDC_VE_NOTE));
     ShowNoteNumber();
     if (m_editors.envelope) InvalidateRect(m_editors.envelope, nullptr, FALSE);
+}
+
+void VoiceEditDialog::CreateEnvelopeEditorWindow() {
+    EnvelopeEditorServices envelope;
+    envelope.kit = m_services.kit;
+    envelope.voiceDialog = m_window;
+    envelope.selected = [this] { return Selected(); };
+    envelope.selectedIndex = [this] { return m_selected; };
+    envelope.selectPartial = [this](int partial) { SelectPartialIndex(partial); };
+    envelope.capture = &m_services.engine->Capture();
+    envelope.waveMonitor = m_services.waveMonitor;
+    envelope.observer = m_services.waveObserver;
+    m_editors.envelope = CreateEnvelopeEditor(m_services.resources, envelope);
+}
+
+// Every envelope button shows Pitch above and VCA below.
+void VoiceEditDialog::ShowEnvelopeEditor() {
+    if (m_editors.envelope) SendMessageW(m_editors.envelope, kShowEnvelopeEditor, 0, 0);
 }
 
 void VoiceEditDialog::OnTypeChanged() {

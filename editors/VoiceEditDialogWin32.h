@@ -18,6 +18,7 @@
 class Engine;
 class Kit;
 class KitFiles;
+class WaveDisplayObserver;
 
 constexpr UINT kPartialSelectedMessage = 32968;  // to the wave shaping editor and biquad dialog
 constexpr UINT kRepeatTickMessage = 32969;
@@ -44,6 +45,7 @@ struct VoiceEditServices {
     std::function<void(int, const std::wstring&)> showName;  // the main window's name button
     std::function<bool()> waveMonitor;              // capture the audition for the wave display
     VoiceEditFileDialogs* fileDialogs = nullptr;     // null: the common dialogs
+    WaveDisplayObserver* waveObserver = nullptr;     // the engine capture's repaint observer
 };
 
 // The editor windows the dialog opens. The envelope editor, the wave shaping editor and the
@@ -102,6 +104,8 @@ private:
     void StoreNoteNumber();
     void ShowNoteNumber();
     void OnClose();
+    void CreateEnvelopeEditorWindow();
+    void ShowEnvelopeEditor();
     int ReadVelocity();
     friend class PlayDurationButton;
     friend class NoteNumberEdit;

@@ -287,6 +287,38 @@
 // Envelope editor and the wave display (controls 2600..2799)
 #define IDD_ENVELOPE_EDITOR 1012
 // (envelope editor ids go here)
+#define IDC_ENV_UPPER_FRAME 2600
+#define IDC_ENV_LOWER_FRAME 2601
+#define IDC_ENV_WAVE_FRAME 2602
+#define IDC_ENV_WAVE_LABELS 2603
+#define IDC_ENV_UPPER_READOUT 2604
+#define IDC_ENV_LOWER_READOUT 2605
+#define IDC_ENV_WAVE_READOUT 2606
+#define IDC_ENV_UPPER_PANE 2607
+#define IDC_ENV_LOWER_PANE 2608
+#define IDC_ENV_WAVE 2609
+#define IDC_ENV_PITCH 2610
+#define IDC_ENV_VCF 2611
+#define IDC_ENV_OSC_AMP 2612
+#define IDC_ENV_VCA 2613
+#define IDC_ENV_UPPER_LOG 2614
+#define IDC_ENV_UPPER_LINEAR 2615
+#define IDC_ENV_LOWER_LOG 2616
+#define IDC_ENV_LOWER_LINEAR 2617
+#define IDC_ENV_UPPER_TOP 2618
+#define IDC_ENV_UPPER_BOTTOM 2619
+#define IDC_ENV_LOWER_TOP 2620
+#define IDC_ENV_LOWER_BOTTOM 2621
+#define IDC_ENV_UPPER_UNDO 2622
+#define IDC_ENV_UPPER_REDO 2623
+#define IDC_ENV_LOWER_UNDO 2624
+#define IDC_ENV_LOWER_REDO 2625
+#define IDC_ENV_ZOOM_IN 2626
+#define IDC_ENV_ZOOM_OUT 2627
+#define IDC_ENV_SCROLL 2628
+#define IDC_ENV_PARTIALS 2629
+// Time-scale radio buttons "0.5ms" .. "10s": first + index 0..13
+#define IDC_ENV_SCALE_FIRST 2630
 // (end of the envelope editor's ids)
 
 // Biquad filter dialog and the wave shaping editor (controls 2800..2999)
