@@ -23,6 +23,9 @@ constexpr COLORREF kCurve = RGB(255, 0, 0);
 
 // State of one drawing window, attached at creation and freed at its destruction.
 struct ShapingPane {
+    ShapingPane(Kit& k, VoiceParam& v, ShaperCanvasSize& size, HWND readoutLine)
+        : kit(k), voice(v), canvasSize(size), readout(readoutLine) {}
+
     Kit& kit;
     VoiceParam& voice;
     ShaperCanvasSize& canvasSize;
@@ -280,7 +283,7 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         ShapingDialog& d = *reinterpret_cast<ShapingDialog*>(lParam);
         auto pane = std::unique_ptr<ShapingPane>(
-            new ShapingPane{d.kit, d.voice, d.canvasSize, GetDlgItem(dialog, IDC_WS_READOUT)});
+            new ShapingPane(d.kit, d.voice, d.canvasSize, GetDlgItem(dialog, IDC_WS_READOUT)));
         RECT frame{};
         if (HWND placeholder = GetDlgItem(dialog, IDC_WS_CANVAS)) {
             GetWindowRect(placeholder, &frame);
@@ -336,9 +339,11 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 bool RegisterWaveShapingClass(HINSTANCE module) {
-    WNDCLASSEXW existing{sizeof(existing)};
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
     if (GetClassInfoExW(module, kClassName, &existing)) return true;
-    WNDCLASSEXW wc{sizeof(wc)};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &PaneProcedure;
     wc.cbWndExtra = sizeof(LONG_PTR);
