@@ -18,7 +18,8 @@ foreach(src ${test_sources})
   endif()
 endforeach()
 
-if(WIN32)
+if(WIN32 OR VANDRA_CORE_ONLY)
+  # Cross builds compile GoogleTest from the sources the googletest package installs.
   set(gtest_src /usr/src/googletest/googletest)
   add_library(gtest STATIC ${gtest_src}/src/gtest-all.cc)
   target_include_directories(gtest PUBLIC ${gtest_src}/include PRIVATE ${gtest_src})
@@ -26,7 +27,17 @@ if(WIN32)
   target_link_libraries(gtest_main PUBLIC gtest)
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
+endif()
+set(VANDRA_TEST_ARGS)
+if(WIN32)
   set(VANDRA_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+elseif(VANDRA_CORE_ONLY)
+  set(VANDRA_TEST_LAUNCHER ${CMAKE_CROSSCOMPILING_EMULATOR})
+  # A static glibc program finds iconv's converters only among 32-bit gconv modules, which no
+  # package installed here provides: code page 932 (the names in kit files) cannot be converted,
+  # so the tests that write or read kit files stay with the native and Windows builds (Windows
+  # converts through its own API).
+  set(VANDRA_TEST_ARGS "--gtest_filter=-KitFileOperations.ListedSlotsTakeTheirFilesOthersKeepVoicesAndDefaultNotes:KitFileOperations.FailedInstrumentStopsTheLoad:KitFileOperations.StartupKitIsLoadedOnlyWhenPresent:KitFileOperations.SavedKitLoadsBackIntoAnotherKit:KitFileOperations.SaveRefusesNamesThatCannotBeKept:KitFileOperations.EveryMessageOfTheFileOperationsIsTaskModal:KitChangeTracking.SavingOrLoadingTheWholeKitMakesItClean")
 else()
   find_package(GTest REQUIRED)
   set(VANDRA_TEST_LAUNCHER)
@@ -58,7 +69,7 @@ if(NOT WIN32)
 endif()
 target_compile_definitions(vandra_tests PRIVATE
   VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
-add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests>)
+add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests> ${VANDRA_TEST_ARGS})
 set_tests_properties(portable_tests PROPERTIES TIMEOUT 900)
 
 if(WIN32)

@@ -13,6 +13,8 @@ PKGS=(
   sox imagemagick xdotool dpkg-dev hyperfine
   clang libclang-rt-14-dev
 )
+# The 32-bit check: the portable core built as static i686 Linux code and run under qemu-i386.
+PKGS+=(qemu-user g++-i686-linux-gnu)
 
 need=()
 for p in "${PKGS[@]}"; do
@@ -29,9 +31,10 @@ if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok install
   apt-get remove -y -q wine32 || true
 fi
 
-# Boost.Serialization 1.81 for each mingw target, compiled from Debian's source package.
+# Boost.Serialization 1.81 for each cross target, compiled from Debian's source package.
+# usage: build_boost TRIPLE [C++ COMPILER]
 build_boost() {
-  local triple=$1
+  local triple=$1 cxx=${2:-$1-g++-posix}
   local out=$CACHE/boost-serialization-$triple
   [ -f "$out/lib/libboost_serialization.a" ] && [ -f "$out/lib/libboost_wserialization.a" ] && return 0
   local src=$CACHE/boost-src
@@ -64,7 +67,7 @@ SRC
   local s n plain=() wide=()
   for s in "$src"/libs/serialization/src/*.cpp; do
     n=$(basename "$s" .cpp)
-    "$triple-g++-posix" -O2 -std=gnu++17 -isystem "$inc" -DBOOST_ALL_NO_LIB -c "$s" -o "$obj/$n.o" &
+    "$cxx" -O2 -std=gnu++17 -isystem "$inc" -DBOOST_ALL_NO_LIB -c "$s" -o "$obj/$n.o" &
     while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n; done
     if printf '%s\n' "${wsrc[@]}" | grep -qx "$n"; then wide+=("$obj/$n.o"); else plain+=("$obj/$n.o"); fi
   done
@@ -76,4 +79,6 @@ SRC
 mkdir -p "$CACHE"
 build_boost x86_64-w64-mingw32
 build_boost i686-w64-mingw32
+# The 32-bit Linux build of the portable core links the same library, compiled for i686.
+build_boost i686-linux-gnu i686-linux-gnu-g++
 echo "install-deps: ready (cache $CACHE)"

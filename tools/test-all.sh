@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the three targets and runs every test: native (with sanitizers), then the Windows
-# build under wine64 with a private prefix. Installs what is missing first.
+# build under wine64 with a private prefix, then the portable core as 32-bit code under
+# qemu-i386. Installs what is missing first.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -32,6 +33,27 @@ trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true;
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || status=1
+
+# ---- 32-bit check: the portable core as static i686 Linux code under qemu-i386 ----
+# (the kernel runs no 32-bit program itself; the math flags are those of the win32 build)
+echo "== the portable tests as 32-bit code under qemu-i386"
+t0=$SECONDS
+cmake -S . -B "$B/i686-linux" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/linux-i686.cmake" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$B/i686-linux" -j "$jobs"
+t1=$SECONDS
+i686_log=$(mktemp)
+if (cd "$B/i686-linux" && ctest -V) > "$i686_log" 2>&1; then
+  grep -E '^[0-9]+: (\[(==========|  PASSED  )\]|vandra-render:)|tests passed' "$i686_log" | sed 's/^[0-9]*: //' || true
+else
+  status=1; tail -n 80 "$i686_log"
+fi
+rm -f "$i686_log"
+t2=$SECONDS
+echo "== the same renderings from the x86_64 and the i686 build"
+bash tools/vandra-render/compare-i686.sh "$B/native/tools/vandra-render/vandra-render" \
+  "$B/i686-linux/tools/vandra-render/vandra-render" || status=1
+echo "32-bit check: build $((t1 - t0)) s, tests under qemu-i386 $((t2 - t1)) s, renderings $((SECONDS - t2)) s"
+# ---- end of the 32-bit check ----
 
 echo "== one minute of the soak run: the program under a note storm, reloads and restarts"
 bash tools/soak/soak.sh "${VANDRA_SOAK_SECONDS:-60}" || status=1

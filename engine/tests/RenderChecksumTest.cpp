@@ -258,13 +258,20 @@ std::uint64_t PartialChecksum() {
 #endif
 
 // The mathematical library of the platform computes the coefficients; its last bits differ
-// between C runtimes, so this checksum holds for the native build only.
+// between C runtimes, so each checksum holds for one C library only: glibc's 64-bit libm, or its
+// 32-bit one (x87 code, whose sin, cos, tan, pow, log10 and exp2 round differently), which the
+// i686 build run under qemu-i386 links. The 16-bit checksums above hold everywhere.
 TEST(RenderChecksumTest, EveryPartialRendersToItsKnownDoublePrecisionChecksum) {
 #ifdef _WIN32
     GTEST_SKIP() << "the checksum belongs to the native C runtime";
 #else
+#if defined(__i386__)
+    const std::uint64_t expected = 0xb785d7e322e1e025ull;
+#else
+    const std::uint64_t expected = 0x82d1a5144a5c2352ull;
+#endif
     const std::uint64_t checksum = PartialChecksum();
-    EXPECT_EQ(checksum, 0x82d1a5144a5c2352ull) << "0x" << std::hex << checksum;
+    EXPECT_EQ(checksum, expected) << "0x" << std::hex << checksum;
 #endif
 }
 

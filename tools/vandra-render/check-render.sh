@@ -4,30 +4,31 @@
 # its place. Then a missing kit and a target that cannot be replaced must fail loudly. Then the
 # MIDI-file mode: a pattern renders; damaged, format 2 and over-long files are refused with their
 # message, exit status 1 and no output file; options that do not go together exit with 2.
+# usage: check-render.sh [EMULATOR] vandra-render (the emulator runs a cross-built program)
 set -euo pipefail
-render=$1
+render=("$@")
 pattern=$(cd "$(dirname "$0")" && pwd)/tests/pattern.mid
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf 'old file' > "$out/slot1.wav"
-"$render" --slot 1 --output "$out/slot1.wav"
+"${render[@]}" --slot 1 --output "$out/slot1.wav"
 [ ! -e "$out/slot1.wav.tmp" ] || { echo "FAIL: temporary file left behind"; exit 1; }
 [ "$(sox --i -r "$out/slot1.wav")" = 44100 ] || { echo "FAIL: sample rate"; exit 1; }
 [ "$(sox --i -c "$out/slot1.wav")" = 2 ] || { echo "FAIL: channels"; exit 1; }
 [ "$(sox --i -b "$out/slot1.wav")" = 16 ] || { echo "FAIL: bits"; exit 1; }
 rms=$(sox "$out/slot1.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: silent (RMS $rms)"; exit 1; }
-if "$render" --kit "$out/missing.allprm" --slot 1 --output "$out/x.wav" 2>"$out/err"; then
+if "${render[@]}" --kit "$out/missing.allprm" --slot 1 --output "$out/x.wav" 2>"$out/err"; then
   echo "FAIL: a missing kit file was accepted"; exit 1
 fi
 [ -s "$out/err" ] || { echo "FAIL: no error text for a missing kit"; exit 1; }
 mkdir "$out/taken.wav"
-if "$render" --slot 1 --output "$out/taken.wav" 2>"$out/err"; then
+if "${render[@]}" --slot 1 --output "$out/taken.wav" 2>"$out/err"; then
   echo "FAIL: a folder was accepted as the WAV file"; exit 1
 fi
 [ -d "$out/taken.wav" ] && [ ! -e "$out/taken.wav.tmp" ] || { echo "FAIL: target or temporary file changed"; exit 1; }
 
-"$render" --midi "$pattern" --output "$out/pattern.wav"
+"${render[@]}" --midi "$pattern" --output "$out/pattern.wav"
 [ "$(sox --i -r "$out/pattern.wav")" = 44100 ] && [ "$(sox --i -c "$out/pattern.wav")" = 2 ] &&
   [ "$(sox --i -b "$out/pattern.wav")" = 16 ] || { echo "FAIL: format of the MIDI rendering"; exit 1; }
 seconds=$(sox --i -D "$out/pattern.wav")
@@ -35,7 +36,7 @@ awk -v d="$seconds" 'BEGIN { exit !(d > 2 && d < 12) }' || { echo "FAIL: MIDI re
 
 refused() {  # file, what the message after "file: " says
   local status=0
-  "$render" --midi "$out/$1" --output "$out/$1.wav" 2>"$out/err" || status=$?
+  "${render[@]}" --midi "$out/$1" --output "$out/$1.wav" 2>"$out/err" || status=$?
   [ "$status" = 1 ] || { echo "FAIL: $1 gave exit status $status"; exit 1; }
   grep -F "$1: " "$out/err" | grep -qF "$2" || { echo "FAIL: $1 said: $(cat "$out/err")"; exit 1; }
   [ ! -e "$out/$1.wav" ] && [ ! -e "$out/$1.wav.tmp" ] || { echo "FAIL: output left for $1"; exit 1; }
@@ -52,7 +53,7 @@ refused long.mid "more than the 30 minutes allowed"
 
 usage() {
   local status=0
-  "$render" "$@" 2>/dev/null || status=$?
+  "${render[@]}" "$@" 2>/dev/null || status=$?
   [ "$status" = 2 ] || { echo "FAIL: $* gave exit status $status"; exit 1; }
 }
 usage --midi "$pattern" --output "$out/u.wav" --slot 1
