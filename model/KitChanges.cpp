@@ -7,9 +7,35 @@
 #include <sstream>
 #include <vector>
 
+namespace {
+
+// What the editors mark on a list to show it (its colour, its pane, its role, where each point
+// was last drawn) is written to files but changes nothing of the sound: looking at an instrument
+// must not make the kit ask to be saved.
+void ForgetDisplayMarks(ControlPointList& list) {
+    const ControlPointList plain;
+    list.m_color = plain.m_color;
+    list.m_activeAlpha = plain.m_activeAlpha;
+    list.m_inactiveAlpha = plain.m_inactiveAlpha;
+    list.m_bActive = plain.m_bActive;
+    list.m_partial = plain.m_partial;
+    list.m_envID = plain.m_envID;
+    for (const ControlPointPtr& point : list.list)
+        if (point) point->bpPoint = PixelPoint{};
+}
+
+}  // namespace
+
 std::string VoiceFingerprint(const Kit& kit, int slot) {
     VoiceParam copy;
     if (!kit.CopyVoice(slot, copy)) return std::string();
+    for (int k = 0; k < kPartialCount; ++k) {
+        PartialParam& p = *copy.Partial(k);
+        for (ControlPointList* list :
+             {&p.m_pitchEnv.m_controlPoints, &p.m_vcfParam.m_VCFFcEnv.m_controlPoints, &p.m_oscVcaParam.m_controlPoints,
+              &p.m_vcaParam.m_envParam.m_controlPoints, &p.m_waveShaping.m_controlPoints})
+            ForgetDisplayMarks(*list);
+    }
     // Mute flags are run-time state, never written: the archive leaves them out already.
     std::vector<VoiceParam*> voices{&copy};
     ParameterDrum drum;

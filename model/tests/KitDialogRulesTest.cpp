@@ -144,8 +144,18 @@ TEST_F(KitChangeTracking, AFieldEditedAndEditedBackAndTheNoteMap) {
     kit.NoteMap[2] = DefaultNoteMap[2];
     EXPECT_FALSE(files.HasUnsavedChanges());
 
-    // Run-time state is not an edit.
+    // Run-time state is not an edit, nor is what an editor marks on a list to show it.
     kit.Voice(1)->m_partialParam2.m_mute = 1;
+    EXPECT_FALSE(files.HasUnsavedChanges());
+    ControlPointList& shown = kit.Voice(3)->m_partialParam7.m_vcfParam.m_VCFFcEnv.m_controlPoints;
+    shown.m_color = 0xFFBF00;
+    shown.m_bActive = true;
+    shown.m_activeAlpha = 200;
+    shown.m_inactiveAlpha = 100;
+    shown.m_partial = CURVE_PARTIAL_P7;
+    shown.m_envID = CURVE_VCF_CUTOFF;
+    kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.m_bActive = true;
+    kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.list.front()->bpPoint = PixelPoint{17, 250};
     EXPECT_FALSE(files.HasUnsavedChanges());
     EXPECT_TRUE(files.MayDiscardKit());
     EXPECT_TRUE(view.asked.empty());
