@@ -254,8 +254,8 @@ TEST_F(EnvelopeEditorTest, CreatedHiddenBesideTheDialogAndShownWithPitchAndVca) 
     EXPECT_EQ(observer.Published(), GetDlgItem(editor, IDC_ENV_WAVE));
 }
 
-// The hidden editor the voice edit dialog creates writes nothing that the instrument files hold,
-// so merely opening an instrument does not count as an unsaved change of the kit.
+// Neither the hidden editor the voice edit dialog creates nor the editor on screen changes what
+// the kit's change check counts, so looking at an instrument does not ask to save the kit.
 TEST_F(EnvelopeEditorTest, OpeningTheVoiceEditDialogLeavesTheVoiceAsItsFileWouldHoldIt) {
     Close();
     MakeSine(*kit.Voice(kSlot));  // lists as a file gives them, untouched by any editor
@@ -266,7 +266,8 @@ TEST_F(EnvelopeEditorTest, OpeningTheVoiceEditDialogLeavesTheVoiceAsItsFileWould
     UpdateWindow(editor);
     EXPECT_EQ(VoiceFingerprint(kit, kSlot), before);
     ShowEditor();
-    EXPECT_NE(VoiceFingerprint(kit, kSlot), before);  // shown, it marks and colours the lists
+    // Shown, it marks and colours the lists: display, which the change check does not count.
+    EXPECT_EQ(VoiceFingerprint(kit, kSlot), before);
 }
 
 TEST_F(EnvelopeEditorTest, DraggingAVcaPointDownMovesItAndTheNextNoteDecaysFaster) {
