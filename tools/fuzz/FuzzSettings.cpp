@@ -5,9 +5,9 @@
 #include "model/TextEncoding.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -17,37 +17,60 @@ public:
     bool ReadString(const std::wstring&, const std::wstring&, std::wstring& value) override {
         if (m_next > m_text.size()) return false;
         size_t end = m_text.find('\n', m_next);
-        if (end == std::string::npos) end = m_text.size();
-        const std::string line = m_text.substr(m_next, end - m_next);
+        if (end == std::string_view::npos) end = m_text.size();
+        m_line.assign(m_text.data() + m_next, end - m_next);
         m_next = end + 1;
-        if (line.empty()) return false;
+        if (m_line.empty()) return false;
         // Bytes that are not UTF-8 stand for themselves, as a code page would give them.
-        if (!DecodeUtf8(line, value)) value.assign(line.begin(), line.end());
+        if (!DecodeUtf8(m_line, value)) value.assign(m_line.begin(), m_line.end());
         return true;
     }
     bool WriteString(const std::wstring&, const std::wstring&, const std::wstring&) override { return true; }
 
 private:
-    std::string m_text;
+    std::string_view m_text;
+    std::string m_line;  // one buffer for every line: the harness's own allocations slow each run
     size_t m_next = 0;
 };
 
-class MapStore : public ProfileStore {
+// What the writer stored, in the order it stored it. The reader asks for nearly the same keys
+// in nearly the same order, so a search that starts after the last hit finds most at once; a
+// flat list in place of a map keeps the run's time in the code under test.
+class RecordStore : public ProfileStore {
 public:
+    RecordStore() { m_records.reserve(96); }
     bool ReadString(const std::wstring& section, const std::wstring& key, std::wstring& value) override {
-        auto found = m_values.find({section, key});
-        if (found == m_values.end()) return false;
-        value = found->second;
-        return true;
+        for (size_t n = 0; n < m_records.size(); ++n) {
+            const Record& record = m_records[(m_hint + n) % m_records.size()];
+            if (record.m_key == key && record.m_section == section) {
+                value = record.m_value;
+                m_hint = (m_hint + n + 1) % m_records.size();
+                return true;
+            }
+        }
+        return false;
     }
     bool WriteString(const std::wstring& section, const std::wstring& key, const std::wstring& value) override {
-        m_values[{section, key}] = value;
+        for (Record& record : m_records) {
+            if (record.m_key == key && record.m_section == section) {
+                record.m_value = value;
+                return true;
+            }
+        }
+        m_records.push_back({section, key, value});
         return true;
     }
-    bool operator==(const MapStore& other) const { return m_values == other.m_values; }
+    bool operator==(const RecordStore& other) const { return m_records == other.m_records; }
 
 private:
-    std::map<std::pair<std::wstring, std::wstring>, std::wstring> m_values;
+    struct Record {
+        std::wstring m_section, m_key, m_value;
+        bool operator==(const Record& other) const {
+            return m_section == other.m_section && m_key == other.m_key && m_value == other.m_value;
+        }
+    };
+    std::vector<Record> m_records;
+    size_t m_hint = 0;
 };
 
 }  // namespace
@@ -56,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineStore input(data, size);
     Settings first;
     ReadSettings(input, first);
-    MapStore written;
+    RecordStore written;
     if (!WriteSettings(written, first)) __builtin_trap();
     Settings second;
     ReadSettings(written, second);
-    MapStore again;
+    RecordStore again;
     if (!WriteSettings(again, second) || !(again == written)) __builtin_trap();
     return 0;
 }

@@ -45,6 +45,10 @@ kill "$sampler_pid" 2>/dev/null || true
 kill -TERM "$checker_pid" 2>/dev/null || true
 wait "$checker_pid" 2>/dev/null || true
 
+# The figures stay beside the build for a look afterwards: the temporary folder goes.
+cp "$root/driver.txt" "$B/soak-driver.txt" 2>/dev/null || true
+cp "$rss_log" "$B/soak-rss.txt" 2>/dev/null || true
+
 grep '^SOAK' "$root/driver.txt" | grep -v '^SOAK PASS' || true
 grep -q '^SOAK PASSED' "$root/driver.txt" || status=1
 cat "$root/capture.txt"
