@@ -37,6 +37,8 @@ constexpr unsigned kPanKnobMessageBase = 32978;    // + slot
 // Answered with the number of GDI objects the program's drawing code holds, for tools that watch
 // for leaks from outside (Wine's GetGuiResources always answers 0).
 constexpr unsigned kLiveGdiObjectsQuery = 33001;
+// Answered with the kilobytes the program's heaps hold in busy blocks (see HeapUsageWin32.h).
+constexpr unsigned kHeapInUseQuery = 33002;
 constexpr unsigned kLoadDefaultKitCommand = IDM_LOAD_DEFAULT_KIT;
 
 unsigned LevelKnobMessage(int slot);

@@ -1,6 +1,7 @@
 #include "app/MainWindowWin32.h"
 
 #include "app/AppController.h"
+#include "app/HeapUsageWin32.h"
 #include "app/KitDialogsWin32.h"
 #include "app/SystemSettingsDialogWin32.h"
 #include "audio/OutputBackend.h"
@@ -335,6 +336,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kLiveGdiObjectsQuery:
         return vandra::LiveGdiObjects();
+    case kHeapInUseQuery:
+        return static_cast<LRESULT>(HeapBytesInUse() / 1024);
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(m_window, &r);

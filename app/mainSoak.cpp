@@ -98,6 +98,7 @@ struct Resources {
     int handles = -1;
     int gdiObjects = -1;
     int windows = -1;
+    int heapKb = -1;  // the program's live allocations, to tell them from resident memory
 };
 
 Resources Measure(HWND main, DWORD process) {
@@ -107,11 +108,14 @@ Resources Measure(HWND main, DWORD process) {
     if (SendMessageTimeoutW(main, kLiveGdiObjectsQuery, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
         r.gdiObjects = static_cast<int>(answer);
     r.windows = Windows(process);
+    if (SendMessageTimeoutW(main, kHeapInUseQuery, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+        r.heapKb = static_cast<int>(answer);
     return r;
 }
 
 void Report(const char* when, const Resources& r) {
-    std::printf("SOAK %s: %d kernel handles, %d GDI objects, %d windows\n", when, r.handles, r.gdiObjects, r.windows);
+    std::printf("SOAK %s: %d kernel handles, %d GDI objects, %d windows, %d kB in use on the heaps\n", when, r.handles,
+                r.gdiObjects, r.windows, r.heapKb);
     std::fflush(stdout);
 }
 
@@ -306,10 +310,11 @@ int main(int argc, char** argv) {
     const DWORD soakStart = GetTickCount();
     while (GetTickCount() - soakStart < soakMilliseconds) {
         runFor(std::min<DWORD>(60000, soakMilliseconds - (GetTickCount() - soakStart)));
+        const Resources now = Measure(main, pid);
         std::printf("SOAK after %lu s: %d notes, %d instrument loads, %d kit reloads, %d output restarts, %d edit "
-                    "dialogs\n",
+                    "dialogs; %d handles, %d GDI objects, %d kB in use on the heaps\n",
                     static_cast<unsigned long>((GetTickCount() - soakStart) / 1000), storm.Notes(), instrumentLoads,
-                    reloads, restarts, editors);
+                    reloads, restarts, editors, now.handles, now.gdiObjects, now.heapKb);
         std::fflush(stdout);
     }
     storming.store(false);
