@@ -10,6 +10,7 @@
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/ScreenshotWin32.h"
+#include "testsupport/VoiceEditFixtureWin32.h"
 #include "ui/GdiWin32.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,7 @@
 namespace {
 
 using envelope::PaneMapping;
-
-void Pump(int milliseconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
-
-void SetPoints(EnvParam& env, std::initializer_list<std::array<double, 4>> points) {
-    env.m_controlPoints = ControlPointList();
-    env.m_controlPoints.m_bEnvelope = true;
-    for (const auto& p : points)
-        env.m_controlPoints.AddPoint(p[0], p[1], static_cast<int>(p[2]), static_cast<int>(p[3]));
-    env.m_controlPoints.MarkRelease();
-    env.m_controlPoints.ClearHistory();
-}
+using namespace voice_edit_fixture;
 
 // A sine partial at A4 whose filters are bypassed; every other partial is silent.
 void MakeSine(VoiceParam& voice) {
@@ -65,18 +46,6 @@ void MakeSine(VoiceParam& voice) {
     p.m_waveShaping.m_bThru = true;
     p.m_filterConnection = FILTER_SERIAL;
     voice.m_voiceLevel = 1.0;
-}
-
-// Energy of the left channel at one frequency over frames [first, end) (Goertzel).
-double EnergyAt(const std::vector<std::int16_t>& stereo, int first, int end, double hz) {
-    const double w = 2.0 * 3.14159265358979 * hz / 44100.0, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (int i = first; i < end; ++i) {
-        const double s = stereo[static_cast<size_t>(i) * 2] / 32768.0 + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
 double Rms(const std::vector<std::int16_t>& stereo, int first, int end) {
@@ -104,65 +73,31 @@ std::vector<PointState> StateOf(const ControlPointList& list) {
     return out;
 }
 
-BOOL CALLBACK CountChild(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-BOOL CALLBACK CountTopLevel(HWND window, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    EnumChildWindows(window, &CountChild, count);
-    return TRUE;
-}
-
-int ThreadWindows() {
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), &CountTopLevel, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
-class EnvelopeEditorTest : public ::testing::Test {
+class EnvelopeEditorTest : public VoiceEditFixture {
 protected:
     void SetUp() override {
-        resources = modal_dialog::LoadProgramResources();
-        ASSERT_NE(resources, nullptr) << "Vandra.exe beside the tests";
-        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
+        VoiceEditFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(engine.Capture().Create());
         engine.Capture().SetObserver(&observer);
-        engine.Mixer().AttachKit(&kit);
-        engine.Mixer().Enable();
         MakeSine(*kit.Voice(kSlot));
-        services.kit = &kit;
-        services.engine = &engine;
-        services.files = &files;
-        services.auditions = &auditions;
-        services.resources = resources;
         services.waveMonitor = [] { return true; };
         services.waveObserver = &observer;
         Open();
     }
     void TearDown() override {
-        Close();
-        engine.Mixer().StopAllNotes();
-        engine.Mixer().AttachKit(nullptr);
+        VoiceEditFixture::TearDown();
         engine.Capture().SetObserver(nullptr);
     }
     void Open() {
-        destroyed = false;
-        dialog = VoiceEditDialog::Create(services, kSlot, [this] { destroyed = true; });
-        ASSERT_NE(dialog, nullptr);
-        window = dialog->Handle();
+        VoiceEditFixture::Open(kSlot);
+        if (HasFatalFailure()) return;
         editor = dialog->Editors().envelope;
         ASSERT_NE(editor, nullptr);
         upper = GetDlgItem(editor, IDC_ENV_UPPER_PANE);
         lower = GetDlgItem(editor, IDC_ENV_LOWER_PANE);
         ASSERT_NE(upper, nullptr);
         ASSERT_NE(lower, nullptr);
-    }
-    void Close() {
-        if (!destroyed && IsWindow(window)) SendMessageW(window, WM_CLOSE, 0, 0);
-        Pump(10);
     }
     // What an envelope button of the voice edit dialog does.
     void ShowEditor() {
@@ -199,34 +134,19 @@ protected:
         engine.Mixer().StopAllNotes();
         engine.Capture().Arm(true);
         engine.Mixer().NoteOn(kSlot, 127);
-        std::vector<std::int16_t> out(static_cast<size_t>(frames) * 2);
-        for (int done = 0; done < frames; done += 512)
-            engine.Mixer().Render(out.data() + done * 2, std::min(512, frames - done));
+        std::vector<std::int16_t> out = Render(frames);
         engine.Mixer().StopAllNotes();
         return out;
     }
-    PartialParam& P(int k) { return *kit.Voice(kSlot)->Partial(k); }
+    PartialParam& P(int k) { return PartialOf(kSlot, k); }
     ControlPointList& Vca(int k = 0) { return P(k).m_vcaParam.m_envParam.m_controlPoints; }
     ControlPointList& Pitch(int k = 0) { return P(k).m_pitchEnv.m_controlPoints; }
 
     static constexpr int kSlot = 1;
-    HINSTANCE resources = nullptr;
-    Kit kit;
-    Engine engine;
     WaveDisplayObserver observer;
-    InstrumentControls controls;
-    KitView view;
-    KitFiles files{kit, view, controls};
-    AuditionSettings auditions;
-    RecordingMessages messages;
-    ScopedMessages scope{messages};
-    VoiceEditServices services;
-    VoiceEditDialog* dialog = nullptr;
-    HWND window = nullptr;
     HWND editor = nullptr;
     HWND upper = nullptr;
     HWND lower = nullptr;
-    bool destroyed = false;
 };
 
 TEST_F(EnvelopeEditorTest, CreatedHiddenBesideTheDialogAndShownWithPitchAndVca) {
@@ -306,8 +226,8 @@ TEST_F(EnvelopeEditorTest, AnInsertedPitchPointRaisesTheNotesPitch) {
     EXPECT_EQ(Pitch().list[1]->m_sample % 16, 0);
 
     const auto note = PlayNote(22050);
-    const double raised = EnergyAt(note, 8820, 17640, 440.0 * factor);
-    const double base = EnergyAt(note, 8820, 17640, 440.0);
+    const double raised = EnergyAt(note, 440.0 * factor, 8820, 17640);
+    const double base = EnergyAt(note, 440.0, 8820, 17640);
     EXPECT_GT(raised, 100.0 * base);
 }
 

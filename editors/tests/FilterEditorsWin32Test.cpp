@@ -10,6 +10,7 @@
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/ScreenshotWin32.h"
+#include "testsupport/VoiceEditFixtureWin32.h"
 #include "ui/GdiWin32.h"
 
 #include <gtest/gtest.h>
@@ -24,110 +25,26 @@ namespace {
 
 using modal_dialog::Click;
 using modal_dialog::Text;
+using namespace voice_edit_fixture;
 
-void Pump(int milliseconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
-
-// A partial whose envelopes hold 1.0 and whose filters are bypassed: its oscillator is heard as is.
-void MakePlain(PartialParam& p, int type, int note) {
-    p.m_type = static_cast<OscillatorType>(type);
-    p.gNoteNo = note;
-    p.m_partialLevel = 1.0;
-    for (EnvParam* env : {&p.m_pitchEnv, &p.m_oscVcaParam, &p.m_vcaParam.m_envParam, &p.m_vcfParam.m_VCFFcEnv}) {
-        env->m_controlPoints = ControlPointList();
-        env->m_controlPoints.m_bEnvelope = true;
-        env->m_controlPoints.AddPoint(0.0, 1.0, 0, 0);
-        env->m_controlPoints.MarkRelease();
-    }
-    p.m_vcfParam.m_bThru = true;
-    p.m_biquad1.m_bThru = true;
-    p.m_biquad2.m_bThru = true;
-    p.m_waveShaping.m_bThru = true;
-    p.m_filterConnection = FILTER_SERIAL;
-    ControlPointList& curve = p.m_waveShaping.m_controlPoints;
-    curve = ControlPointList();
-    curve.AddPoint(-1.0, -1.0, 1, 0);
-    curve.AddPoint(1.0, 1.0, 1, 0);
-    curve.ClearHistory();
-}
-
-// Energy of the left channel at one frequency (Goertzel).
-double EnergyAt(const std::vector<std::int16_t>& stereo, double hz) {
-    const double w = 2.0 * 3.14159265358979 * hz / 44100.0, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = 0; i < stereo.size(); i += 2) {
-        const double s = stereo[i] / 32768.0 + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
-
-BOOL CALLBACK CountChild(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-BOOL CALLBACK CountTopLevel(HWND window, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    EnumChildWindows(window, &CountChild, count);
-    return TRUE;
-}
-
-// Every window of this thread, children included.
-int ThreadWindows() {
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), &CountTopLevel, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
-class FilterEditorsTest : public ::testing::Test {
+class FilterEditorsTest : public VoiceEditFixture {
 protected:
     void SetUp() override {
-        resources = modal_dialog::LoadProgramResources();
-        ASSERT_NE(resources, nullptr) << "Vandra.exe beside the tests";
-        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
-        engine.Mixer().AttachKit(&kit);
-        engine.Mixer().Enable();
-        services.kit = &kit;
-        services.engine = &engine;
-        services.files = &files;
-        services.auditions = &auditions;
-        services.resources = resources;
+        VoiceEditFixture::SetUp();
+        if (HasFatalFailure()) return;
         for (int k = 0; k < kPartialCount; ++k) P(k).m_partialLevel = 0.0;
         MakePlain(P(0), OSC_SAW, 57);  // 220 Hz
         Open();
     }
-    void TearDown() override {
-        Close();
-        engine.Mixer().StopAllNotes();
-        engine.Mixer().AttachKit(nullptr);
-    }
     void Open() {
-        destroyed = false;
-        dialog = VoiceEditDialog::Create(services, kSlot, [this] { destroyed = true; });
-        ASSERT_NE(dialog, nullptr);
-        window = dialog->Handle();
+        VoiceEditFixture::Open(kSlot);
+        if (HasFatalFailure()) return;
         biquad = dialog->Editors().biquad;
         shaping = dialog->Editors().waveShaping;
         ASSERT_NE(biquad, nullptr);
         ASSERT_NE(shaping, nullptr);
         canvas = WaveShapingCanvasOf(shaping);
         ASSERT_NE(canvas, nullptr);
-    }
-    void Close() {
-        if (!destroyed && IsWindow(window)) SendMessageW(window, WM_CLOSE, 0, 0);
-        Pump(20);
     }
     // What the voice edit dialog's biquad buttons post.
     void ShowBiquad(int which) {
@@ -145,31 +62,18 @@ protected:
     void Mouse(UINT message, int x, int y) {
         SendMessageW(canvas, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
     }
-    PartialParam& P(int k) { return *kit.Voice(kSlot)->Partial(k); }
+    PartialParam& P(int k) { return PartialOf(kSlot, k); }
     // One note of the instrument through the engine's mixer, after its onset.
     std::vector<std::int16_t> Note() {
         engine.Mixer().StopAllNotes();
-        std::vector<std::int16_t> out(2 * 12288);
         engine.Mixer().NoteOn(kSlot, 127);
-        for (int done = 0; done < 12288; done += 512) engine.Mixer().Render(out.data() + done * 2, 512);
+        std::vector<std::int16_t> out = Render(12288);
         out.erase(out.begin(), out.begin() + 2 * 4096);
         return out;
     }
 
     static constexpr int kSlot = 4;
-    HINSTANCE resources = nullptr;
-    Kit kit;
-    Engine engine;
-    InstrumentControls controls;
-    KitView view;
-    KitFiles files{kit, view, controls};
-    AuditionSettings auditions;
-    RecordingMessages messages;
-    ScopedMessages scope{messages};
-    VoiceEditServices services;
-    VoiceEditDialog* dialog = nullptr;
-    HWND window = nullptr, biquad = nullptr, shaping = nullptr, canvas = nullptr;
-    bool destroyed = false;
+    HWND biquad = nullptr, shaping = nullptr, canvas = nullptr;
 };
 
 double HighEnergy(const std::vector<std::int16_t>& note) {

@@ -7,6 +7,7 @@
 #include "testsupport/ScreenshotWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/TemporaryFolder.h"
+#include "testsupport/VoiceEditFixtureWin32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -21,84 +22,15 @@ namespace {
 
 using modal_dialog::Click;
 using modal_dialog::Text;
+using namespace voice_edit_fixture;
 
-void Pump(int milliseconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
-
-void AddPoint(EnvParam& env, double seconds, double value) {
-    env.m_controlPoints.AddPoint(seconds, value, 0, 0);
-    env.m_controlPoints.MarkRelease();
-}
-
-// A partial whose envelopes hold 1.0 and whose filters are bypassed: its oscillator is heard as is.
-void MakePlain(PartialParam& p, int type, int note) {
-    p.m_type = static_cast<OscillatorType>(type);
-    p.gNoteNo = note;
-    p.m_partialLevel = 1.0;
-    for (EnvParam* env : {&p.m_pitchEnv, &p.m_oscVcaParam, &p.m_vcaParam.m_envParam, &p.m_vcfParam.m_VCFFcEnv}) {
-        env->m_controlPoints = ControlPointList();
-        env->m_controlPoints.m_bEnvelope = true;
-        AddPoint(*env, 0.0, 1.0);
-    }
-    p.m_vcfParam.m_bThru = true;
-    p.m_biquad1.m_bThru = true;
-    p.m_biquad2.m_bThru = true;
-    p.m_waveShaping.m_bThru = true;
-    p.m_filterConnection = FILTER_SERIAL;
-}
-
-// Energy of the left channel at one frequency (Goertzel).
-double EnergyAt(const std::vector<std::int16_t>& stereo, double hz) {
-    const double w = 2.0 * 3.14159265358979 * hz / 44100.0, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = 0; i < stereo.size(); i += 2) {
-        const double s = stereo[i] / 32768.0 + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
-
-class VoiceEditDialogTest : public ::testing::Test {
+class VoiceEditDialogTest : public VoiceEditFixture {
 protected:
     void SetUp() override {
-        resources = modal_dialog::LoadProgramResources();
-        ASSERT_NE(resources, nullptr) << "Vandra.exe beside the tests";
-        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
-        engine.Mixer().AttachKit(&kit);
-        engine.Mixer().Enable();
-        services.kit = &kit;
-        services.engine = &engine;
-        services.files = &files;
-        services.auditions = &auditions;
-        services.resources = resources;
+        VoiceEditFixture::SetUp();
+        if (HasFatalFailure()) return;
         services.showName = [this](int slot, const std::wstring& name) { shownNames.push_back(name); };
         Open(kSlot);
-    }
-    void TearDown() override {
-        Close();
-        engine.Mixer().StopAllNotes();
-        engine.Mixer().AttachKit(nullptr);
-    }
-    void Open(int slot) {
-        destroyed = false;
-        dialog = VoiceEditDialog::Create(services, slot, [this] { destroyed = true; });
-        ASSERT_NE(dialog, nullptr);
-        window = dialog->Handle();
-    }
-    void Close() {
-        if (!destroyed && IsWindow(window)) SendMessageW(window, WM_CLOSE, 0, 0);
-        Pump(20);
     }
     HWND Item(int id) const { return GetDlgItem(window, id); }
     void SelectType(int type) {
@@ -110,27 +42,9 @@ protected:
         GetWindowRect(Item(id), &r);
         SendMessageW(Item(id), WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), MAKELPARAM(r.left + 2, r.top + 2));
     }
-    PartialParam& P(int k) { return *kit.Voice(kSlot)->Partial(k); }
-    std::vector<std::int16_t> RenderFrames(int frames) {
-        std::vector<std::int16_t> out(static_cast<size_t>(frames) * 2);
-        for (int done = 0; done < frames; done += 512) engine.Mixer().Render(out.data() + done * 2, std::min(512, frames - done));
-        return out;
-    }
+    PartialParam& P(int k) { return PartialOf(kSlot, k); }
 
     static constexpr int kSlot = 2;
-    HINSTANCE resources = nullptr;
-    Kit kit;
-    Engine engine;
-    InstrumentControls controls;
-    KitView view;
-    KitFiles files{kit, view, controls};
-    AuditionSettings auditions;
-    RecordingMessages messages;
-    ScopedMessages scope{messages};
-    VoiceEditServices services;
-    VoiceEditDialog* dialog = nullptr;
-    HWND window = nullptr;
-    bool destroyed = false;
     std::vector<std::wstring> shownNames;
 };
 
@@ -412,10 +326,10 @@ TEST_F(VoiceEditDialogTest, SquareAddsOddHarmonicsAndAMutedPartialIsGone) {
     Open(kSlot);
     auto play = [this] {
         engine.Mixer().StopAllNotes();
-        RenderFrames(4096);
+        Render(4096);
         Click(window, IDC_VE_PLAY);
-        RenderFrames(2048);
-        return RenderFrames(8192);
+        Render(2048);
+        return Render(8192);
     };
     const std::vector<std::int16_t> sine = play();
     SelectType(OSC_SQUARE);
