@@ -33,7 +33,10 @@ rss_log=$root/rss.txt
 (
   while sleep 10; do
     pid=$(pgrep -f '\\Vandra\.exe' | head -n1 || true)
-    [ -n "$pid" ] && awk -v t="$SECONDS" '/^VmRSS:/ {print t, $2}' "/proc/$pid/status" 2>/dev/null >> "$rss_log"
+    # Seconds, then resident, anonymous and file-backed kB: pages of code and fonts touched for
+    # the first time late in a run show as file-backed growth, allocations as anonymous.
+    [ -n "$pid" ] && awk -v t="$SECONDS" '/^VmRSS:/ {r=$2} /^RssAnon:/ {a=$2} /^RssFile:/ {f=$2}
+      END {if (r != "") print t, r, a, f}' "/proc/$pid/status" 2>/dev/null >> "$rss_log"
   done
 ) &
 sampler_pid=$!
