@@ -86,9 +86,9 @@ if [ -n "$pictures" ]; then
     case ${codes[$i]} in CY|OH|BD|LT) length=2.5;; esac
     sox "$out/v127-$s.wav" "$out/cut.wav" remix 1 trim 0 "$length"
     "$measure" --waveform "$out/wave.pgm" "$out/cut.wav" >/dev/null
-    sox "$out/cut.wav" -n spectrogram -x 600 -y 160 -z 90 -t "${codes[$i]} ${names[$i]} (velocity 127, $length s)" -o "$out/spec.png"
+    sox "$out/cut.wav" -n spectrogram -x 600 -y 160 -z 90 -t "${codes[$i]} ${names[$i]} (velocity 127, $length s)" -o "$out/spectrogram.png"
     # The waveform's left edge under the spectrogram's time 0 (58 pixels in).
-    convert "$out/spec.png" \( "$out/wave.pgm" -background white -gravity northwest -splice 58x6 \) \
+    convert "$out/spectrogram.png" \( "$out/wave.pgm" -background white -gravity northwest -splice 58x6 \) \
       -background white -gravity west -append \
       -colors 64 -strip "$pictures/$(printf '%02d' "$s")-${codes[$i]}.png"
   done
