@@ -1,0 +1,151 @@
+#include "testsupport/UserInputWin32.h"
+
+#include <vector>
+
+namespace user_input {
+namespace {
+
+// Input is put into the queue and handled later by the window's thread; a short pause after each
+// step lets the system turn it into messages in order (a button-up too quick after the move can
+// reach the window before it knows the mouse is over it).
+constexpr DWORD kSettle = 40;
+
+void Send(std::vector<INPUT>& inputs) {
+    if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Sleep(kSettle);
+}
+
+INPUT MouseInput(DWORD flags, LONG x = 0, LONG y = 0, DWORD data = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = x;
+    input.mi.dy = y;
+    input.mi.mouseData = data;
+    input.mi.dwFlags = flags;
+    return input;
+}
+
+// Absolute mouse coordinates run 0..65535 over the primary screen.
+INPUT MoveInput(POINT screen) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    const LONG x = static_cast<LONG>((screen.x * 65535 + width / 2) / (width > 1 ? width - 1 : 1));
+    const LONG y = static_cast<LONG>((screen.y * 65535 + height / 2) / (height > 1 ? height - 1 : 1));
+    return MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, x, y);
+}
+
+INPUT KeyInput(WORD virtualKey, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+void Button(POINT screen, bool right, int clicks) {
+    std::vector<INPUT> move{MoveInput(screen)};
+    Send(move);
+    for (int c = 0; c < clicks; ++c) {
+        std::vector<INPUT> press{MouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
+                                 MouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
+        Send(press);
+    }
+}
+
+}  // namespace
+
+RECT ScreenRect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+POINT Centre(HWND window) {
+    const RECT r = ScreenRect(window);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void MoveTo(POINT screen) {
+    std::vector<INPUT> move{MoveInput(screen)};
+    Send(move);
+}
+
+void Click(POINT screen, bool right) { Button(screen, right, 1); }
+void DoubleClick(POINT screen) { Button(screen, false, 2); }
+void ClickControl(HWND control, bool right) { Click(Centre(control), right); }
+
+void Drag(POINT from, POINT to, bool right) {
+    MoveTo(from);
+    std::vector<INPUT> press{MouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN)};
+    Send(press);
+    constexpr int kSteps = 8;
+    for (int s = 1; s <= kSteps; ++s)
+        MoveTo(POINT{from.x + (to.x - from.x) * s / kSteps, from.y + (to.y - from.y) * s / kSteps});
+    std::vector<INPUT> release{MouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
+    Send(release);
+}
+
+void WheelAt(POINT screen, int delta) {
+    MoveTo(screen);
+    std::vector<INPUT> wheel{MouseInput(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(delta))};
+    Send(wheel);
+}
+
+void Key(WORD virtualKey) { Chord({}, virtualKey); }
+
+void Chord(std::initializer_list<WORD> modifiers, WORD virtualKey) {
+    std::vector<INPUT> inputs;
+    for (WORD m : modifiers) inputs.push_back(KeyInput(m, false));
+    inputs.push_back(KeyInput(virtualKey, false));
+    inputs.push_back(KeyInput(virtualKey, true));
+    for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m) inputs.push_back(KeyInput(*m, true));
+    Send(inputs);
+}
+
+void Type(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t c : text) {
+        for (bool up : {false, true}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = static_cast<WORD>(c);
+            input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+            inputs.push_back(input);
+        }
+    }
+    Send(inputs);
+}
+
+void Pump(DWORD milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start >= milliseconds) return done();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+RECT WorkAreaOf(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) return info.rcWork;
+    RECT all{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &all, 0);
+    return all;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+}  // namespace user_input

@@ -1,0 +1,45 @@
+// Input as a person gives it: mouse moves, clicks, wheel turns and keys put into the system's
+// input queue with SendInput, so they reach whatever window lies at that point of the screen or
+// holds the focus. A disabled control, a window under another one or one off the screen fails a
+// test that uses these, as it fails a person. Shared by the window tests and the program walk.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+namespace user_input {
+
+// The centre of a window's rectangle on the screen.
+POINT Centre(HWND window);
+
+void MoveTo(POINT screen);
+void Click(POINT screen, bool right = false);
+void DoubleClick(POINT screen);
+void ClickControl(HWND control, bool right = false);
+// Press at `from`, move there in steps, release at `to`.
+void Drag(POINT from, POINT to, bool right = false);
+// One notch is WHEEL_DELTA (120); the mouse is moved to the point first.
+void WheelAt(POINT screen, int delta);
+
+// A key pressed and released.
+void Key(WORD virtualKey);
+// Modifiers held (VK_CONTROL, VK_SHIFT, VK_MENU) while the key is pressed, e.g. Chord({VK_CONTROL}, 'O').
+void Chord(std::initializer_list<WORD> modifiers, WORD virtualKey);
+// Text typed as Unicode key events.
+void Type(const std::wstring& text);
+
+// Dispatches this thread's messages (a plain loop, no dialog routing) for that long, or until
+// `done` says so; the result is the last answer of `done`.
+void Pump(DWORD milliseconds);
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds);
+
+// The work area of the monitor that holds the window (the whole virtual desktop under Wine's
+// explorer /desktop).
+RECT WorkAreaOf(HWND window);
+bool Inside(const RECT& inner, const RECT& outer);
+RECT ScreenRect(HWND window);
+
+}  // namespace user_input
