@@ -19,6 +19,7 @@
 #include "model/ProgramLocale.h"
 #include "resources/resource.h"
 #include "ui/GdiPlusBitmapWin32.h"
+#include "ui/KeyboardRoutingWin32.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -48,13 +49,12 @@ private:
     VoiceEditorHost& m_editor;
 };
 
-int MessageLoop(HACCEL accelerators) {
+int MessageLoop(HWND mainWindow, HACCEL accelerators) {
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) break;
-        // Accelerators are translated against the window the key is addressed to.
-        if (accelerators && msg.hwnd && TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) continue;
+        if (RouteKeyboardMessage(msg, mainWindow, accelerators)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -125,7 +125,7 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
         ShowWindow(window.Handle(), showCommand);
         UpdateWindow(window.Handle());
         HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_VANDRA));
-        quitCode = MessageLoop(accelerators);
+        quitCode = MessageLoop(window.Handle(), accelerators);
         // Every window is gone: sound stops, then the GDI+ images go before GDI+ itself.
         application.StopOutput();
         images.Release();

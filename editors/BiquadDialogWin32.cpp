@@ -289,8 +289,12 @@ void OnCommand(BiquadDialog& d, int id, int code, LPARAM lParam) {
     case IDC_BQ_BIQUAD2:
         if (code == BN_CLICKED) Choose(d, d.partial, id == IDC_BQ_BIQUAD1 ? 0 : 1);
         return;
+    case IDCANCEL:
+        // Esc hides the dialog, as its close box does.
+        ShowWindow(d.window, SW_HIDE);
+        return;
     default:
-        return;  // Enter and Esc (IDOK, IDCANCEL) do nothing
+        return;  // Enter (IDOK) does nothing
     }
 }
 

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kNameLimit = 259;
+// No control has this id (ids of the dialog lie below 3000).
+constexpr WORD kNoDefaultButton = 0x7FF0;
 std::atomic<int> g_repeatThreads{0};
 
 std::wstring ItemText(HWND dialog, int id) {
@@ -581,6 +583,8 @@ void VoiceEditDialog::OnCommand(int id, int code, HWND control) {
         if (code == 0 && !control) OnClose();
         return;
     case IDCANCEL:
+        // Esc, through the dialog manager: the dialog closes as its close box closes it.
+        OnClose();
         return;
     case IDC_VE_TYPE:
         if (code == CBN_SELCHANGE) OnTypeChanged();
@@ -691,6 +695,11 @@ INT_PTR VoiceEditDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kRepeatTickMessage:
         OnRepeatTick();
+        return TRUE;
+    case DM_GETDEFID:
+        // Enter with the focus on no button would click the default button, whose id is the File
+        // menu's Close: name a default button that does not exist, so that Enter closes nothing.
+        SetWindowLongPtrW(m_window, DWLP_MSGRESULT, MAKELONG(kNoDefaultButton, DC_HASDEFID));
         return TRUE;
     case WM_CLOSE:
         OnClose();

@@ -116,15 +116,16 @@ void Type(const std::wstring& text) {
     Send(inputs);
 }
 
-void Pump(DWORD milliseconds) {
-    PumpUntil([] { return false; }, milliseconds);
+void Pump(DWORD milliseconds, const Router& route) {
+    PumpUntil([] { return false; }, milliseconds, route);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds, const Router& route) {
     const DWORD start = GetTickCount();
     for (;;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (route && route(msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

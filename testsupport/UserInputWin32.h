@@ -31,10 +31,12 @@ void Chord(std::initializer_list<WORD> modifiers, WORD virtualKey);
 // Text typed as Unicode key events.
 void Type(const std::wstring& text);
 
-// Dispatches this thread's messages (a plain loop, no dialog routing) for that long, or until
-// `done` says so; the result is the last answer of `done`.
-void Pump(DWORD milliseconds);
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds);
+// Dispatches this thread's messages for that long, or until `done` says so; the result is the
+// last answer of `done`. A message that `route` takes (the program's keyboard routing, say) is
+// not dispatched again; without one the loop is a plain one.
+using Router = std::function<bool(MSG&)>;
+void Pump(DWORD milliseconds, const Router& route = {});
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds, const Router& route = {});
 
 // The work area of the monitor that holds the window (the whole virtual desktop under Wine's
 // explorer /desktop).

@@ -7,7 +7,9 @@
 #include "testsupport/ScreenshotWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/TemporaryFolder.h"
+#include "testsupport/UserInputWin32.h"
 #include "testsupport/VoiceEditFixtureWin32.h"
+#include "ui/KeyboardRoutingWin32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -256,12 +258,37 @@ TEST_F(VoiceEditDialogTest, SaveOffersAFileNameStemAndEmptyPathsAreRefused) {
     EXPECT_TRUE(std::ifstream(folder.Path("new.prm")).good());
 }
 
-TEST_F(VoiceEditDialogTest, MenuCloseClosesAndEnterAndEscDoNot) {
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_VE_PLAY)));
-    SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_FALSE(destroyed);
+TEST_F(VoiceEditDialogTest, MenuCloseCloses) {
     SendMessageW(window, WM_COMMAND, IDOK, 0);  // from the menu
     EXPECT_TRUE(destroyed);
+}
+
+// Keys typed into the dialog, through the system's input queue and the program's keyboard
+// routing: Tab walks the controls, Enter in the name edit closes nothing, Esc closes the dialog.
+TEST_F(VoiceEditDialogTest, TabMovesTheFocusEnterClosesNothingAndEscCloses) {
+    const user_input::Router route = [](MSG& msg) { return RouteKeyboardMessage(msg, nullptr, nullptr); };
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    user_input::Pump(200, route);
+    user_input::ClickControl(Item(IDC_VE_NAME));
+    ASSERT_TRUE(user_input::PumpUntil([&] { return GetFocus() == Item(IDC_VE_NAME); }, 2000, route));
+    std::vector<HWND> visited{GetFocus()};
+    for (int press = 0; press < 4; ++press) {
+        user_input::Key(VK_TAB);
+        user_input::Pump(100, route);
+        visited.push_back(GetFocus());
+    }
+    for (size_t k = 1; k < visited.size(); ++k) {
+        EXPECT_NE(visited[k], visited[k - 1]) << "Tab press " << k << " left the focus where it was";
+        EXPECT_TRUE(visited[k] && IsChild(window, visited[k])) << "Tab press " << k;
+    }
+    user_input::ClickControl(Item(IDC_VE_NAME));
+    user_input::Key(VK_RETURN);
+    user_input::Pump(300, route);
+    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(IsWindowVisible(window));
+    user_input::Key(VK_ESCAPE);
+    EXPECT_TRUE(user_input::PumpUntil([&] { return destroyed; }, 2000, route));
 }
 
 TEST_F(VoiceEditDialogTest, PlayClampsTheFormAndRepeatTicksFromOneThreadOnly) {
