@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "testsupport/CapturedAudio.h"
 #include "testsupport/ProgramDriverWin32.h"
+#include "testsupport/ProgramSteps.h"
 #include "testsupport/Envelopes.h"
 #include "testsupport/TemporaryFolder.h"
 #include "testsupport/ScreenshotWin32.h"
@@ -35,56 +36,6 @@
 namespace {
 
 using namespace program_driver;
-
-// Runs the steps in order. A step that the later ones depend on says so by returning false;
-// the remaining steps are then skipped and named in the summary.
-class Steps {
-public:
-    void Run(const std::string& name, const std::function<bool()>& body) {
-        ++m_number;
-        if (!m_blockedBy.empty()) {
-            std::printf("SKIP [%s] (step \"%s\" failed)\n", name.c_str(), m_blockedBy.c_str());
-            m_skipped.push_back(name);
-            return;
-        }
-        m_current = name;
-        std::printf("STEP %d: %s\n", m_number, name.c_str());
-        std::fflush(stdout);
-        const int before = m_failures;
-        if (!body()) {
-            if (m_failures == before) Check(false, "the step could not finish");
-            m_blockedBy = name;
-        }
-        if (m_failures != before) m_failed.push_back(name);
-    }
-    bool Check(bool ok, const std::string& what) {
-        std::printf("%s [%s] %s\n", ok ? "PASS" : "FAIL", m_current.c_str(), what.c_str());
-        std::fflush(stdout);
-        if (!ok) ++m_failures;
-        return ok;
-    }
-    int Summary() const {
-        if (m_failures == 0 && m_skipped.empty()) {
-            std::printf("PASSED: 0 failure(s) in %d steps\n", m_number);
-            return 0;
-        }
-        std::printf("FAILED: %d failure(s); failed steps: %s; skipped steps: %s\n", m_failures,
-                    Join(m_failed).c_str(), Join(m_skipped).c_str());
-        return 1;
-    }
-
-private:
-    static std::string Join(const std::vector<std::string>& names) {
-        std::string all;
-        for (const auto& name : names) all += (all.empty() ? "\"" : ", \"") + name + "\"";
-        return all.empty() ? "none" : all;
-    }
-    int m_number = 0;
-    int m_failures = 0;
-    std::string m_current;
-    std::string m_blockedBy;
-    std::vector<std::string> m_failed, m_skipped;
-};
 
 // Where a note starts: well above what is left of the notes before it three seconds earlier
 // (below 0.05 by then) and far below the first peak of any note the tests play.

@@ -5,9 +5,16 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Brings the window to the front, lets it repaint for `settleMilliseconds` (dispatching this
 // thread's messages meanwhile, so that a window of this thread paints too), then writes it.
 // False when the window has no size or the file cannot be written.
 bool SaveWindowPng(HWND window, const std::string& path, DWORD settleMilliseconds = 500);
+
+// What the screen shows of that rectangle (the part on the screen), as 0xRRGGBB pixels row by row; and a hash of it, to
+// tell whether a click changed what a person sees there.
+std::vector<std::uint32_t> ScreenPixels(const RECT& area);
+std::uint64_t ScreenHash(const RECT& area);
