@@ -4,6 +4,7 @@
 #include "audio/OutputBackend.h"
 #include "engine/Engine.h"
 #include "model/DefaultKit.h"
+#include "model/Diagnostics.h"
 #include "model/Kit.h"
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ void AppController::PrepareAtCreation(void* owner) {
     m_kit.ResetNoteMap();
     // Input may open before the kit exists: its callback acts only once the program is ready.
     if (m_midi) m_midi->OpenPortsNamedInSettings();
-    m_output.StartOutput(owner);
+    StartOutput(owner);
     // The mixer seeded its noise sources when it was built; from here on note-ons find the kit.
     m_engine.Mixer().AttachKit(&m_kit);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -39,6 +40,19 @@ void AppController::PrepareAtCreation(void* owner) {
     }
     WaveCapture& capture = m_engine.Capture();
     if (!capture.Exists()) capture.Create();
+}
+
+void AppController::StartOutput(void* owner) {
+    OutputStart start = m_output.StartOutput(owner);
+    m_outputStatus = std::move(start.m_status);
+    m_outputNotice = std::move(start.m_notice);
+}
+
+void AppController::TellOutputNotice(void* owner) {
+    if (m_outputNotice.empty()) return;
+    const std::wstring notice = std::move(m_outputNotice);
+    m_outputNotice.clear();
+    ShowUserMessage(notice, kOutputFailureCaption, MessageIcon::Warning, MessageButtons::Ok, owner);
 }
 
 bool AppController::LoadDefaultKit() {
@@ -87,12 +101,16 @@ void AppController::ChangeDevice(void* owner) {
     if (!m_deviceDialog) return;
     m_output.StopOutput();
     if (m_deviceDialog->Run(owner)) m_output.WriteSettings();
-    m_output.StartOutput(owner);
+    // A start-up notice not yet shown is out of date now: this start's own replaces it.
+    StartOutput(owner);
+    TellOutputNotice(owner);
 }
 
 void AppController::OutputEnded(void* owner) {
     if (!m_output.OutputEndedBySelf()) return;
     m_output.StopOutput();
+    m_outputStatus = OutputStatus();
+    m_outputStatus.m_reason = L"the output device stopped";
     ReportOutputCannotOpen(owner);
 }
 

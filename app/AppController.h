@@ -3,6 +3,8 @@
 // Win32 window procedure only translates messages into these calls; tests drive them natively.
 #pragma once
 
+#include "audio/OutputStatus.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -25,7 +27,9 @@ class OutputControl {
 public:
     virtual ~OutputControl() = default;
     virtual void ReadSettings() = 0;
-    virtual void StartOutput(void* owner) = 0;
+    // Plays through the chosen device, or through the first DirectSound device when that one
+    // cannot open (the settings keep the choice); the notice is left for the caller to show.
+    virtual OutputStart StartOutput(void* owner) = 0;
     // The "Note Off Enable" setting, kept in the settings file.
     virtual bool NoteOffEnabled() const = 0;
     virtual void SetNoteOffEnabled(bool enabled) = 0;
@@ -92,8 +96,12 @@ public:
 
     // Main window creation, in order: settings, note map defaults, MIDI ports, audio output, the noise
     // source, sixteen voices with their cutoff rows, the legacy noise parameters, the capture
-    // buffer.
+    // buffer. A device that failed is not told yet: the window is still hidden.
     void PrepareAtCreation(void* owner);
+    // Once the main window shows: the one message of a start-up whose device failed, if any.
+    void TellOutputNotice(void* owner);
+    // The main window's status line: what plays, or why nothing does.
+    std::wstring OutputStatusLine() const { return OutputStatusText(m_outputStatus); }
     // Command 32780. Runs once (later copies of the command, from any sender, are ignored):
     // the built-in kit, the mixer, then "default.allprm" beside the program if it exists.
     // True when it ran. Readiness for MIDI input begins when it has finished.
@@ -123,7 +131,7 @@ public:
     SystemSettingsValues SystemSettings() const { return m_output.SystemSettings(); }
     void ApplySystemSettings(const SystemSettingsValues& values) { m_output.StoreSystemSettings(values); }
     // "Device ...": output stops, the dialog runs, OK writes the settings file, and output starts
-    // again in either case.
+    // again in either case (a failure told at once, with what plays instead).
     void ChangeDevice(void* owner);
     // The settings file, written as it is (after the note map dialog).
     void WriteSettings() { m_output.WriteSettings(); }
@@ -148,6 +156,8 @@ public:
 
 private:
     static bool ValidSlot(int slot);
+    // Output starts; its status is kept and its notice waits for TellOutputNotice.
+    void StartOutput(void* owner);
 
     Kit& m_kit;
     Engine& m_engine;
@@ -158,5 +168,7 @@ private:
     DeviceDialog* m_deviceDialog = nullptr;
     std::wstring m_programFolder;
     bool m_defaultKitLoaded = false;
+    OutputStatus m_outputStatus;
+    std::wstring m_outputNotice;
     std::atomic<bool> m_ready{false};
 };

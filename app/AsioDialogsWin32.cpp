@@ -1,5 +1,6 @@
 #include "app/AsioDialogsWin32.h"
 
+#include "audio/OutputStatus.h"
 #include "model/Diagnostics.h"
 #include "resources/resource.h"
 
@@ -146,7 +147,11 @@ INT_PTR RunAsioLineSettingsDialog(HINSTANCE instance, HWND owner, AsioLineMap& l
 }
 
 void RunAsioButton(HINSTANCE instance, HWND dialog, int button, AsioOutput& asio, OutputSettings& settings) {
+    // A driver that cannot be loaded is told once, in one box that says which and why; a
+    // driver that loaded but failed later is told by the open, and the button still acts.
+    HeldMessages held;
     asio.Open(MakeOutputRequest(settings, dialog));
+    held.Release(asio.IsLoaded());
     if (asio.IsLoaded()) {
         switch (button) {
         case IDC_DEVICE_CONTROL_PANEL: asio.Driver()->controlPanel(); break;
@@ -157,7 +162,8 @@ void RunAsioButton(HINSTANCE instance, HWND dialog, int button, AsioOutput& asio
         default: break;
         }
     } else {
-        ShowUserMessage(L"ASIO Driver : Could not Open", L"Error", MessageIcon::None, MessageButtons::Ok, dialog);
+        ShowUserMessage(AsioDriverNotOpenedText(settings.m_output, asio.ListDevices(), asio.Record().errorMessage),
+                        L"Error", MessageIcon::Error, MessageButtons::Ok, dialog);
     }
     asio.Close(AsioOutput::kShortPauseMs);
 }

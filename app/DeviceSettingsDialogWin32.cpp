@@ -23,6 +23,17 @@ void FillList(HWND dialog, int id, const std::vector<std::wstring>& entries) {
         SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
 }
 
+// The hint entry of a MIDI list is marked in its item data: its text is no port's name.
+constexpr LPARAM kNotAPort = 1;
+
+void FillMidiList(HWND dialog, int id, const std::vector<MidiListEntry>& entries) {
+    SendDlgItemMessageW(dialog, id, CB_RESETCONTENT, 0, 0);
+    for (const MidiListEntry& entry : entries) {
+        const LRESULT index = SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.m_text.c_str()));
+        if (index >= 0) SendDlgItemMessageW(dialog, id, CB_SETITEMDATA, index, entry.m_isPort ? 0 : kNotAPort);
+    }
+}
+
 void Select(HWND dialog, int id, int entry) { SendDlgItemMessageW(dialog, id, CB_SETCURSEL, entry, 0); }
 
 // The selected entry's text; empty with no selection.
@@ -36,6 +47,13 @@ std::wstring SelectedText(HWND dialog, int id, bool* chosen = nullptr) {
     SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, entry, reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
     return text;
+}
+
+// The port a MIDI list's selection names; empty for none and for the hint entry.
+std::wstring SelectedPort(HWND dialog, int id) {
+    const LRESULT entry = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+    if (entry != CB_ERR && SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, entry, 0) == kNotAPort) return {};
+    return SelectedText(dialog, id);
 }
 
 std::wstring ItemText(HWND dialog, int id) {
@@ -64,10 +82,10 @@ int RadioOf(OutputMode mode) {
 void Initialise(HWND dialog) {
     DeviceDialogContext& context = ContextOf(dialog);
     const Settings& settings = *context.settings;
-    const std::vector<std::wstring> inputs = context.ports->InputNames();
-    const std::vector<std::wstring> outputs = context.ports->OutputNames();
-    FillList(dialog, IDC_DEVICE_MIDI_IN, inputs);
-    FillList(dialog, IDC_DEVICE_MIDI_OUT, outputs);
+    const std::vector<MidiListEntry> inputs = MidiListEntries(context.ports->InputNames());
+    const std::vector<MidiListEntry> outputs = MidiListEntries(context.ports->OutputNames());
+    FillMidiList(dialog, IDC_DEVICE_MIDI_IN, inputs);
+    FillMidiList(dialog, IDC_DEVICE_MIDI_OUT, outputs);
 
     const OutputMode mode = OutputModeFromSetting(settings.m_audio.m_mode);
     const std::vector<std::wstring> devices = ShowOutputsOf(dialog, mode);
@@ -78,13 +96,13 @@ void Initialise(HWND dialog) {
     SendDlgItemMessageW(dialog, IDC_DEVICE_BUFFER_SPIN, UDM_SETRANGE32, kMinimumBlockSize, kMaxRenderFrames);
     CheckDlgButton(dialog, IDC_DEVICE_EXCLUSIVE, settings.m_audio.m_exclMode ? BST_CHECKED : BST_UNCHECKED);
 
-    Select(dialog, IDC_DEVICE_MIDI_IN, SelectEntryForName(inputs, settings.m_midi.m_in));
+    Select(dialog, IDC_DEVICE_MIDI_IN, InitialMidiEntry(inputs, settings.m_midi.m_in));
     std::vector<std::wstring> channels;
     for (int channel = 1; channel <= 16; ++channel) channels.push_back(std::to_wstring(channel));
     channels.push_back(L"OMNI");
     FillList(dialog, IDC_DEVICE_MIDI_CHANNEL, channels);
     Select(dialog, IDC_DEVICE_MIDI_CHANNEL, ChannelEntryFor(settings.m_midi));
-    Select(dialog, IDC_DEVICE_MIDI_OUT, SelectEntryForName(outputs, settings.m_midi.m_out));
+    Select(dialog, IDC_DEVICE_MIDI_OUT, InitialMidiEntry(outputs, settings.m_midi.m_out));
 }
 
 void ChooseOutputPath(HWND dialog, OutputMode mode) {
@@ -115,8 +133,8 @@ void Ok(HWND dialog) {
     choices.m_output = SelectedText(dialog, IDC_DEVICE_OUTPUT, &choices.m_outputChosen);
     choices.m_blockSize = ItemText(dialog, IDC_DEVICE_BUFFER_SIZE);
     choices.m_exclusive = IsDlgButtonChecked(dialog, IDC_DEVICE_EXCLUSIVE) == BST_CHECKED;
-    choices.m_midiIn = SelectedText(dialog, IDC_DEVICE_MIDI_IN);
-    choices.m_midiOut = SelectedText(dialog, IDC_DEVICE_MIDI_OUT);
+    choices.m_midiIn = SelectedPort(dialog, IDC_DEVICE_MIDI_IN);
+    choices.m_midiOut = SelectedPort(dialog, IDC_DEVICE_MIDI_OUT);
     const LRESULT channel = SendDlgItemMessageW(dialog, IDC_DEVICE_MIDI_CHANNEL, CB_GETCURSEL, 0, 0);
     choices.m_channelEntry = channel == CB_ERR ? ChannelEntryFor(context.settings->m_midi) : static_cast<int>(channel);
     if (ApplyDeviceChoices(choices, *context.settings, *context.ports, dialog) == DeviceChoicesResult::Applied)

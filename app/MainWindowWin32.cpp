@@ -330,6 +330,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kOutputEndedMessage:
         m_controller.OutputEnded(m_window);
+        ShowOutputStatus();
         return 0;
     case kReopenEditorMessage:
         OnReopenEditor();
@@ -389,6 +390,11 @@ void MainWindow::OnInitDialog() {
         SetDlgItemTextW(m_window, column.columnNumberId, ColumnNumberText(k).c_str());
     }
     RefreshNoteNumbers();
+    ShowOutputStatus();
+}
+
+void MainWindow::ShowOutputStatus() {
+    SetDlgItemTextW(m_window, IDC_OUTPUT_STATUS, m_controller.OutputStatusLine().c_str());
 }
 
 void MainWindow::OnCommand(int id) {
@@ -403,6 +409,8 @@ void MainWindow::OnCommand(int id) {
             RefreshAllPads();
             RefreshNoteNumbers();
             SetKnobsFromModel();
+            // The window shows by now: a device that failed at start-up is told over it.
+            m_controller.TellOutputNotice(m_window);
         }
         break;
     case IDM_LOAD_KIT:
@@ -458,6 +466,7 @@ void MainWindow::OnCommand(int id) {
         break;
     case IDM_DEVICE:
         m_controller.ChangeDevice(m_window);
+        ShowOutputStatus();
         break;
     case IDM_ALL_NOTES_OFF:
         m_controller.StopAllNotes();

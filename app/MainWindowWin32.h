@@ -83,6 +83,8 @@ private:
     void OnLoadKit();
     bool OnNameButton(int id);
     void OnReopenEditor();
+    // The status line under the pads: what plays, or why nothing does.
+    void ShowOutputStatus();
     void OnDrawLogo(const DRAWITEMSTRUCT& item);
     void ShowPopupMenu(POINT clientPoint);
 

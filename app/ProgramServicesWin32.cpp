@@ -8,7 +8,7 @@
 #include "ui/FileDialogsWin32.h"
 
 void ProgramOutputControl::ReadSettings() { m_audio.ReadSettings(); }
-void ProgramOutputControl::StartOutput(void* owner) { m_audio.StartOutput(owner); }
+OutputStart ProgramOutputControl::StartOutput(void* owner) { return m_audio.StartOrFallBack(owner); }
 void ProgramOutputControl::StopOutput() { m_audio.StopOutput(); }
 bool ProgramOutputControl::OutputEndedBySelf() const { return m_audio.m_output.EndedBySelf(); }
 void ProgramOutputControl::WriteSettings() { m_audio.WriteSettings(); }

@@ -12,7 +12,7 @@ class ProgramOutputControl : public OutputControl {
 public:
     explicit ProgramOutputControl(AudioSystem& audio) : m_audio(audio) {}
     void ReadSettings() override;
-    void StartOutput(void* owner) override;
+    OutputStart StartOutput(void* owner) override;
     bool NoteOffEnabled() const override;
     void SetNoteOffEnabled(bool enabled) override;
     void StopOutput() override;

@@ -18,6 +18,7 @@
 #include "testsupport/TemporaryFolder.h"
 #include "testsupport/ScreenshotWin32.h"
 #include "testsupport/TestAsioDriverWin32.h"
+#include "testsupport/UserInputWin32.h"
 
 #include <windows.h>
 
@@ -221,7 +222,9 @@ int main(int argc, char** argv) {
     });
 
     // Started from another current folder: the program must find its kit by its own path.
-    const auto startProgram = [&] {
+    // A start whose saved device fails shows its one notice once the window is up: the caller
+    // looks for it.
+    const auto launchProgram = [&](bool noticeExpected) {
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         const std::wstring otherFolder = std::filesystem::temp_directory_path().wstring();
@@ -238,10 +241,14 @@ int main(int argc, char** argv) {
             return main != nullptr;
         }, 30000);
         if (!Check(main != nullptr, "main window of class ZOVURARAVE appears")) return false;
+        if (noticeExpected) return true;
         for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
             if (box != main) Check(false, "unexpected message at start-up: " + Narrow(Text(box) + L": " + StaticTexts(box)));
         return true;
     };
+    const auto startProgram = [&] { return launchProgram(false); };
+    // The status line under the pads, as the user reads it.
+    const auto status = [&] { return ItemText(main, IDC_OUTPUT_STATUS); };
     const auto unexpectedMessages = [&] {
         for (HWND box : TopWindows(process.dwProcessId, L"#32770", L"Message Box"))
             Check(false, "unexpected message: " + Narrow(StaticTexts(box)));
@@ -267,6 +274,8 @@ int main(int argc, char** argv) {
               "other slots keep their default notes");
         Check(ItemText(main, IDC_COLUMN_NUMBER_BD) == L"1" && ItemText(main, IDC_COLUMN_NUMBER_MA) == L"16",
               "column numbers 1 .. 16");
+        Check(status() == L"DirectSound: Out: default",
+              "the status line says what plays (" + Narrow(status()) + ")");
         Check(SaveScreenshot(main, screenshot), "screenshot saved to " + screenshot);
         return true;
     });
@@ -584,9 +593,10 @@ int main(int argc, char** argv) {
         Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == L"Out: default", "the saved device is selected (" +
                                                                           Narrow(ItemText(dialog, IDC_DEVICE_OUTPUT)) + ")");
         Check(ItemText(dialog, IDC_DEVICE_BUFFER_SIZE) == L"128", "block size 128");
-        Check(SendDlgItemMessageW(dialog, IDC_DEVICE_MIDI_IN, CB_GETCOUNT, 0, 0) == 0 &&
-                  SendDlgItemMessageW(dialog, IDC_DEVICE_MIDI_IN, CB_GETCURSEL, 0, 0) == CB_ERR,
-              "no MIDI input to choose under Wine, none selected");
+        for (int list : {IDC_DEVICE_MIDI_IN, IDC_DEVICE_MIDI_OUT})
+            Check(SendDlgItemMessageW(dialog, list, CB_GETCOUNT, 0, 0) == 1 &&
+                      ItemText(dialog, list) == L"(no MIDI device found)",
+                  "Wine has no MIDI device, and the list says so (" + Narrow(ItemText(dialog, list)) + ")");
         Check(ItemText(dialog, IDC_DEVICE_MIDI_CHANNEL) == L"10", "channel 10");
         const std::string shot = screenshot.substr(0, screenshot.rfind(".png")) + "-device-settings.png";
         Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
@@ -599,6 +609,10 @@ int main(int argc, char** argv) {
         Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 2 &&
                   GetPrivateProfileIntW(L"Audio", L"BufferCount", -1, ini.c_str()) == 256,
               "the settings file says Mode 2, BufferCount 256");
+        wchar_t midiIn[64] = {};
+        GetPrivateProfileStringW(L"MIDI", L"In", L"?", midiIn, 64, ini.c_str());
+        Check(std::wstring(midiIn).empty(), "the hint is saved as no port (" + Narrow(midiIn) + ")");
+        Check(status().rfind(L"WASAPI: ", 0) == 0, "the status line says WASAPI plays (" + Narrow(status()) + ")");
         for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
             if (box != main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
         // WASAPI's shared stream reaches Wine's file device as it is: 16-bit stereo at 44100 Hz.
@@ -643,6 +657,7 @@ int main(int argc, char** argv) {
         GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
         Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == test_asio::kDriverName,
               "the settings file says Mode 1 and the driver's name");
+        Check(status() == L"ASIO: Vandra Test Driver", "the status line names the driver (" + Narrow(status()) + ")");
         for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
             if (box != main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
         // The driver writes each output channel as 16-bit samples to its own file.
@@ -717,6 +732,61 @@ int main(int argc, char** argv) {
         Check(code == 0, "exit code 0");
         Check(WaitFor([] { return TopWindows(0, L"VandraEditStandIn").empty(); }, 5000),
               "the sequencer was asked to close");
+        return true;
+    });
+
+    steps.Run("a saved ASIO driver that is gone: one message once the window shows, and DirectSound plays in its "
+              "place while the settings keep the choice", [&] {
+        if (process.hProcess) CloseHandle(process.hProcess);
+        process = PROCESS_INFORMATION{};
+        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+        test_asio::ClearDrivers();
+        Check(WritePrivateProfileStringW(L"Audio", L"Mode", L"1", ini.c_str()) &&
+                  WritePrivateProfileStringW(L"Audio", L"Output", L"Gone ASIO Driver", ini.c_str()) &&
+                  WritePrivateProfileStringW(L"Audio", L"BufferCount", L"128", ini.c_str()),
+              "the settings file names an ASIO driver that is not installed");
+        if (!launchProgram(true)) return false;
+        std::vector<HWND> boxes;
+        WaitFor([&] {
+            boxes = TopWindows(process.dwProcessId, L"#32770", L"Sorry");
+            return !boxes.empty();
+        }, 10000);
+        Sleep(1000);  // a second box would be up by now
+        boxes = TopWindows(process.dwProcessId, L"#32770", L"Sorry");
+        if (!Check(boxes.size() == 1, "one message (" + std::to_string(boxes.size()) + ")")) return false;
+        const std::wstring text = StaticTexts(boxes[0]);
+        Check(text.find(L"ASIO: Gone ASIO Driver") != std::wstring::npos &&
+                  text.find(L"Playing through DirectSound: Out: default instead.") != std::wstring::npos,
+              "it names the driver that failed and the device that plays (" + Narrow(text) + ")");
+        Check(IsWindowVisible(main) != FALSE, "it comes once the main window shows");
+        const std::string shot = screenshotNamed("-output-fallback.png");
+        Check(SaveScreenshot(boxes[0], shot), "screenshot saved to " + shot);
+        HWND ok = GetDlgItem(boxes[0], IDOK);
+        SetForegroundWindow(boxes[0]);
+        if (ok) user_input::ClickControl(ok);
+        if (!Check(WaitFor([&] { return !IsWindow(boxes[0]); }, 5000), "a click on OK closes it")) {
+            PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+            WaitFor([&] { return !IsWindow(boxes[0]); }, 5000);
+        }
+        Sleep(1000);
+        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
+            if (box != main) Check(false, "no second message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+        Check(status() == L"DirectSound: Out: default (in place of ASIO: Gone ASIO Driver, which could not open)",
+              "the status line says DirectSound plays in the driver's place (" + Narrow(status()) + ")");
+        const std::string whole = screenshotNamed("-output-fallback-status.png");
+        Check(SaveScreenshot(main, whole), "screenshot saved to " + whole);
+        // Slot 3 kept its level through every step before (slot 1's knob was turned down).
+        const PadSound pad = PlayPad(main, audio, IDC_PAD_LT);
+        Check(std::max(pad.left.peak, pad.right.peak) > 0.1, "pad 3 plays through DirectSound: " + pad.Describe());
+        wchar_t output[128] = {};
+        GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
+        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == L"Gone ASIO Driver",
+              "the settings file keeps the ASIO choice (" + Narrow(output) + ")");
+        PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
+        Check(WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0, "Exit ends the program");
+        GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
+        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == L"Gone ASIO Driver",
+              "and still keeps it after the program ended");
         return true;
     });
 

@@ -270,9 +270,10 @@ bool AsioOutput::Open(const OutputRequest& request) {
     m_drivers = ListAsioDrivers();
     if (!m_drivers.empty() && !m_comInitialised) m_comInitialised = SUCCEEDED(CoInitialize(nullptr));
     const std::wstring name = request.m_settings ? request.m_settings->m_output : std::wstring();
+    // A driver that does not load leaves no record of an earlier one for its messages to show.
+    m_record = AsioDriverRecord();
     if (!LoadDriver(name)) return Fail(request, false);
 
-    m_record = AsioDriverRecord();
     m_record.asioVersion = kAsioVersion;
     // Drivers parent their panels and messages to the window they are given.
     m_record.systemHandle = request.m_owner;

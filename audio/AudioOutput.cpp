@@ -29,6 +29,34 @@ int AudioOutput::StartOutput(void* owner) {
     return backend->Start(MakeOutputRequest(m_settings, owner)) ? 1 : 0;
 }
 
+OutputStart AudioOutput::StartOrFallBack(void* owner) {
+    OutputStart start;
+    OutputStatus& status = start.m_status;
+    {
+        HeldMessages held;
+        if (StartOutput(owner) == 1) {
+            held.Release(true);
+            status.m_playing = true;
+            status.m_device = OutputDeviceLabel(m_settings);
+            return start;
+        }
+    }
+    status.m_failed = OutputDeviceLabel(m_settings);
+    OutputBackend* directSound = m_backends[OutputMode::DirectSound];
+    // A failed path holds nothing; a late thread of an earlier run still blocks every start.
+    if (directSound && StopOutput() && FallbackSettings(m_settings, directSound->ListDevices(), m_fallback)) {
+        status.m_fallback = OutputDeviceLabel(m_fallback);
+        HeldMessages held;
+        if (directSound->Start(MakeOutputRequest(m_fallback, owner))) {
+            held.Release(true);
+            status.m_playing = true;
+            status.m_device = status.m_fallback;
+        }
+    }
+    start.m_notice = OutputFailureNotice(status);
+    return start;
+}
+
 bool AudioOutput::EndedBySelf() const {
     for (OutputMode mode : OutputBackendTable::kStopOrder)
         if (OutputBackend* backend = m_backends[mode]; backend && backend->EndedBySelf()) return true;

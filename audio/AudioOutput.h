@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/OutputBackend.h"
+#include "audio/OutputStatus.h"
 #include "audio/StagingBuffer.h"
 
 class AudioOutput {
@@ -14,6 +15,12 @@ public:
     // user). Output that still runs is stopped first; if a thread of an earlier run is still
     // alive past its bound, nothing starts.
     int StartOutput(void* owner);
+    // GUI thread. Start output as above; when the chosen device cannot open, the first DirectSound
+    // device plays in its place for this run (the settings keep the user's choice). The paths'
+    // own messages of a failed attempt are held back: the result carries one notice naming the
+    // device that failed and what plays instead, for the caller to show. Messages of the attempt
+    // that plays (a refused rate) are shown as usual.
+    OutputStart StartOrFallBack(void* owner);
     // GUI thread. Stops DirectSound, then ASIO, then WASAPI, then releases the staging storage
     // and the objects the paths keep. Returns true when every audio thread has ended; otherwise
     // the staging storage and the late thread's objects stay in place for it.
@@ -27,4 +34,6 @@ private:
     const OutputSettings& m_settings;
     StagingBuffer& m_staging;
     OutputBackendTable m_backends;
+    // What the fallback device plays with; the path may read it while it runs.
+    OutputSettings m_fallback;
 };

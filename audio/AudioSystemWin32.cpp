@@ -36,6 +36,12 @@ int AudioSystem::StartOutput(void* owner) {
     return m_output.StartOutput(owner);
 }
 
+OutputStart AudioSystem::StartOrFallBack(void* owner) {
+    m_owner = owner;
+    m_scheduling.Load();
+    return m_output.StartOrFallBack(owner);
+}
+
 bool AudioSystem::StopOutput() {
     if (!m_output.StopOutput()) return false;
     m_scheduling.Unload();

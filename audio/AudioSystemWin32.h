@@ -22,6 +22,9 @@ public:
 
     // GUI thread. Loads the scheduler before any render thread can look for it.
     int StartOutput(void* owner);
+    // GUI thread. The same, with the first DirectSound device in place of a chosen device that
+    // cannot open (audio/AudioOutput.h); the notice is the caller's to show.
+    OutputStart StartOrFallBack(void* owner);
     // GUI thread. The scheduler is unloaded only once every audio thread has ended: a late
     // thread may still be registered with it.
     bool StopOutput();

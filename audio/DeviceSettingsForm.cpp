@@ -35,6 +35,22 @@ int SelectEntryForName(const std::vector<std::wstring>& entries, const std::wstr
     return -1;
 }
 
+std::vector<MidiListEntry> MidiListEntries(const std::vector<std::wstring>& ports) {
+    if (ports.empty()) return {MidiListEntry{kNoMidiDeviceEntry, false}};
+    std::vector<MidiListEntry> entries;
+    entries.reserve(ports.size());
+    for (const std::wstring& port : ports) entries.push_back(MidiListEntry{port, true});
+    return entries;
+}
+
+int InitialMidiEntry(const std::vector<MidiListEntry>& entries, const std::wstring& saved) {
+    if (entries.size() == 1 && !entries.front().m_isPort) return 0;
+    std::vector<std::wstring> names;
+    names.reserve(entries.size());
+    for (const MidiListEntry& entry : entries) names.push_back(entry.m_text);
+    return SelectEntryForName(names, saved);
+}
+
 int ChannelEntryFor(const MidiSettings& midi) {
     if (midi.m_inOmni.load(std::memory_order_relaxed) != 0) return kOmniChannelEntry;
     const int channel = midi.m_inCh.load(std::memory_order_relaxed);

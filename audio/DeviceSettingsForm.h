@@ -21,6 +21,20 @@ constexpr int kOmniChannelEntry = 16;  // the channel list's "OMNI"
 // or a device the user did not choose.
 int SelectEntryForName(const std::vector<std::wstring>& entries, const std::wstring& saved);
 
+// The one entry of a MIDI list when the system has no such device; choosing it chooses no port.
+constexpr const wchar_t* kNoMidiDeviceEntry = L"(no MIDI device found)";
+
+// One entry of a MIDI port list as shown: a port's name, or the hint that there is none.
+struct MidiListEntry {
+    std::wstring m_text;
+    bool m_isPort = true;
+};
+// The entries of a MIDI IN or OUT list: every port in the system's order, or the hint alone.
+std::vector<MidiListEntry> MidiListEntries(const std::vector<std::wstring>& ports);
+// The entry a list shows at first: the saved port's (SelectEntryForName), or the hint when it is
+// all there is; -1 for none.
+int InitialMidiEntry(const std::vector<MidiListEntry>& entries, const std::wstring& saved);
+
 // The channel list's entry for the settings: the input channel 0..15, or 16 in omni mode.
 int ChannelEntryFor(const MidiSettings& midi);
 

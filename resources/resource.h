@@ -352,3 +352,5 @@
 #define IDC_WS_LEFT 2904
 #define IDC_WS_RIGHT 2905
 // (end of the biquad and wave shaping ids)
+// Output status and device messages (3200-3299)
+#define IDC_OUTPUT_STATUS 3200

@@ -24,9 +24,11 @@ struct Recorder : OutputControl, KitLoader, CaptureSaver {
     bool noteOff = false;
 
     void ReadSettings() override { calls.push_back("ReadSettings"); }
-    void StartOutput(void*) override {
+    OutputStart started;  // what every start answers
+    OutputStart StartOutput(void*) override {
         calls.push_back("StartOutput");
         kitAttachedAtStart = mixer && mixer->HasKit();
+        return started;
     }
     bool NoteOffEnabled() const override { return noteOff; }
     void SetNoteOffEnabled(bool enabled) override { noteOff = enabled; }
@@ -225,6 +227,60 @@ TEST_F(AppControllerTest, AnAudioThreadThatEndedByItselfIsStoppedAndReported) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
     EXPECT_EQ(messages.shown[0].caption, L"Sorry");
+}
+
+// The chosen device failed and DirectSound plays in its place: told once, and only when the main
+// window shows (after the default kit's load); the status line names both devices.
+TEST_F(AppControllerTest, AStartUpDeviceFailureIsToldOnceWhenTheWindowShowsAndTheStatusSaysWhatPlays) {
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    recorder.started.m_status.m_playing = true;
+    recorder.started.m_status.m_device = L"DirectSound: Out: default";
+    recorder.started.m_status.m_failed = L"ASIO: Gone";
+    recorder.started.m_notice = L"the notice";
+    controller.PrepareAtCreation(nullptr);
+    EXPECT_TRUE(messages.shown.empty()) << "nothing is shown while the window is hidden";
+    EXPECT_EQ(controller.OutputStatusLine(), L"DirectSound: Out: default (in place of ASIO: Gone, which could not open)");
+    controller.TellOutputNotice(nullptr);
+    controller.TellOutputNotice(nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, L"the notice");
+    EXPECT_EQ(messages.shown[0].caption, L"Sorry");
+}
+
+// After the Device dialog the new start's notice is shown at once (a start-up one not yet shown
+// is dropped), and the status follows each start; output that ended by itself says so.
+TEST_F(AppControllerTest, TheStatusFollowsEveryStartAndTheEndOfOutput) {
+    struct Dialog : DeviceDialog {
+        bool Run(void*) override { return true; }
+    } dialog;
+    controller.AttachDeviceDialog(&dialog);
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    recorder.started.m_status.m_failed = L"WASAPI exclusive: Speakers";
+    recorder.started.m_notice = L"start-up notice";
+    controller.PrepareAtCreation(nullptr);
+    EXPECT_EQ(controller.OutputStatusLine(), L"No sound: WASAPI exclusive: Speakers could not open");
+
+    recorder.started.m_status.m_failed = L"ASIO: Gone";
+    recorder.started.m_status.m_fallback = L"DirectSound: Out: default";
+    recorder.started.m_notice = L"device notice";
+    controller.ChangeDevice(nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, L"device notice");
+    EXPECT_EQ(controller.OutputStatusLine(), L"No sound: ASIO: Gone could not open, nor could DirectSound: Out: default");
+    controller.TellOutputNotice(nullptr);
+    EXPECT_EQ(messages.shown.size(), 1u) << "the start-up notice was dropped";
+
+    recorder.started = OutputStart();
+    recorder.started.m_status.m_playing = true;
+    recorder.started.m_status.m_device = L"ASIO: Vandra Test Driver";
+    controller.ChangeDevice(nullptr);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(controller.OutputStatusLine(), L"ASIO: Vandra Test Driver");
+    recorder.endedBySelf = true;
+    controller.OutputEnded(nullptr);
+    EXPECT_EQ(controller.OutputStatusLine(), L"No sound: the output device stopped");
 }
 
 TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {

@@ -134,19 +134,36 @@ TEST_F(AsioDialogsTest, LineSettingsShowsAColumnPerOutputAndClicksStepTheLineMap
     EXPECT_EQ(settings.m_lineMap[0], 1);
 }
 
-TEST_F(AsioDialogsTest, ControlPanelAsksTheDriverAndADriverThatCannotLoadIsReportedTwice) {
+TEST_F(AsioDialogsTest, ControlPanelAsksTheDriverAndADriverThatCannotLoadIsReportedInOneBox) {
     RunAsioButton(instance, owner, IDC_DEVICE_CONTROL_PANEL, asio, settings);
     EXPECT_NE(Log().find("controlPanel"), std::string::npos) << Log();
     EXPECT_TRUE(messages.shown.empty());
 
-    test_asio::Configure(folder.Path("calls.log").string(), folder.Path("out").string(), "fail=init");
-    RunAsioButton(instance, owner, IDC_DEVICE_CONTROL_PANEL, asio, settings);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, L"Cannot Open : Audio Out Device");
-    EXPECT_EQ(messages.shown[0].caption, L"Error");
-    EXPECT_EQ(messages.shown[1].text, L"ASIO Driver : Could not Open");
-    EXPECT_EQ(messages.shown[1].caption, L"Error");
-    EXPECT_EQ(messages.shown[1].owner, owner);
+    const std::wstring head = L"ASIO Driver : Could not Open\r\n\r\n";
+    struct Case {
+        const char* options;  // of the test driver
+        bool installed;
+        const wchar_t* driver;
+        std::wstring text;
+    } cases[] = {
+        {"fail=init", true, test_asio::kDriverName,
+         head + L"The driver \"Vandra Test Driver\" could not be started."},
+        {"", true, L"Out: default", head + L"\"Out: default\" is not an installed ASIO driver."},
+        {"", false, test_asio::kDriverName, head + L"No ASIO driver is installed."},
+    };
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        if (!c.installed) test_asio::ClearDrivers();
+        test_asio::Configure(folder.Path("calls.log").string(), folder.Path("out").string(), c.options);
+        settings.m_output = c.driver;
+        RunAsioButton(instance, owner, IDC_DEVICE_DISP_INFO, asio, settings);
+        ASSERT_EQ(messages.shown.size(), 1u) << "one box, not the open's and the button's";
+        // The driver's own words follow when it gave any.
+        EXPECT_EQ(messages.shown[0].text.substr(0, c.text.size()), c.text);
+        EXPECT_EQ(messages.shown[0].caption, L"Error");
+        EXPECT_EQ(messages.shown[0].owner, owner);
+        EXPECT_FALSE(asio.IsLoaded());
+    }
 }
 
 }  // namespace

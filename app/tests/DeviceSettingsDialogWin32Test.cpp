@@ -156,3 +156,39 @@ TEST_F(DeviceSettingsDialogWin32, ARefusedOkKeepsTheDialogOpenAndCancelChangesNo
     EXPECT_EQ(settings.m_midi.m_inOmni, 1);
     EXPECT_TRUE(ports.InputOpen());
 }
+
+// Wine has no MIDI devices: both lists say so, and OK with the hint chosen names no port.
+TEST(DeviceSettingsDialogWin32NoMidi, TheListsShowTheHintAndOkSavesNoPortName) {
+    RecordingMessages messages;
+    ScopedMessages scoped(messages);
+    HINSTANCE resources = modal_dialog::LoadProgramResources();
+    ASSERT_NE(resources, nullptr);
+    FakeMidiPortSystem system{{}, {}};
+    Settings settings;
+    settings.m_midi.m_in = L"Drum Pads In";
+    settings.m_midi.m_out = L"Drum Pads Out";
+    IgnoringMidiTarget target;
+    std::atomic<bool> ready{true};
+    MidiPorts ports{system, settings.m_midi, target, ready};
+    DeviceDialogContext context;
+    context.settings = &settings;
+    context.ports = &ports;
+    context.devices = [](OutputMode) { return std::vector<std::wstring>{L"Out: default"}; };
+    bool ok = false;
+    EXPECT_TRUE(modal_dialog::Drive(L"Device Settings", [&](HWND dialog) {
+        for (int id : {IDC_DEVICE_MIDI_IN, IDC_DEVICE_MIDI_OUT}) {
+            EXPECT_EQ(Count(dialog, id), 1);
+            EXPECT_EQ(Selected(dialog, id), L"(no MIDI device found)");
+            // What the closed list shows is what a user reads.
+            EXPECT_EQ(modal_dialog::Text(GetDlgItem(dialog, id)), L"(no MIDI device found)");
+        }
+        Choose(dialog, IDC_DEVICE_MIDI_IN, 0);
+        Click(dialog, IDOK);
+    }, [&] { ok = RunDeviceSettingsDialog(resources, nullptr, context); }));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(settings.m_midi.m_in, L"");
+    EXPECT_EQ(settings.m_midi.m_out, L"");
+    for (const std::string& call : system.Calls()) EXPECT_NE(call.rfind("Open", 0), 0u) << call;
+    EXPECT_TRUE(messages.shown.empty());
+    FreeLibrary(resources);
+}

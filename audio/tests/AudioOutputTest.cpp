@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -223,6 +225,81 @@ TEST_F(AudioOutputTest, ADeviceThatIsNotThereFailsTheStartAndHoldsNothing) {
         EXPECT_EQ(messages.shown[0].text, L"Audio Device Cannot Open");
         EXPECT_EQ(messages.shown[0].owner, &owner);
     }
+}
+
+// A chosen device that cannot open: the first DirectSound device plays in its place, with the
+// same block size, and the one notice says so; the settings keep the user's choice. When the
+// DirectSound device is the one that failed, or fails too, the notice says there is no sound.
+TEST_F(AudioOutputTest, AChosenDeviceThatCannotOpenFallsBackToTheFirstDirectSoundDeviceAndSaysSoOnce) {
+    MemoryOutput::Options broken = Short();
+    broken.m_periodFrames = 0;  // this "device" never opens
+    MemoryOutput brokenPath{staging, broken};
+    struct Case {
+        int mode;
+        const wchar_t* output;
+        bool directSoundWorks;
+        bool plays;
+        const wchar_t* status;
+        const wchar_t* noticeEnd;
+    } cases[] = {
+        {1, L"Gone", true, true, L"DirectSound: Memory (in place of ASIO: Gone, which could not open)",
+         L"ASIO: Gone\r\n\r\nPlaying through DirectSound: Memory instead."},
+        {0, L"Unplugged", true, true, L"DirectSound: Memory (in place of DirectSound: Unplugged, which could not open)",
+         L"DirectSound: Unplugged\r\n\r\nPlaying through DirectSound: Memory instead."},
+        {2, L"", true, true, L"DirectSound: Memory (in place of WASAPI: (no device chosen), which could not open)",
+         L"Playing through DirectSound: Memory instead."},
+        {1, L"Gone", false, false, L"No sound: ASIO: Gone could not open, nor could DirectSound: Memory",
+         L"DirectSound: Memory could not open either: there is no sound."},
+        {0, L"Memory", false, false, L"No sound: DirectSound: Memory could not open",
+         L"No other device can play: there is no sound."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << std::string(c.output, c.output + wcslen(c.output)));
+        messages.shown.clear();
+        settings.m_mode = c.mode;
+        settings.m_output = c.output;
+        settings.m_exclMode = 0;
+        settings.m_bufferCount = 256;
+        OutputBackend& directSound = c.directSoundWorks ? static_cast<OutputBackend&>(ds) : brokenPath;
+        AudioOutput output(settings, staging, OutputBackendTable(&directSound, &asio, &wasapi));
+        const OutputStart start = output.StartOrFallBack(nullptr);
+        EXPECT_TRUE(messages.shown.empty()) << "the paths' own messages are held back";
+        EXPECT_EQ(start.m_status.m_playing, c.plays);
+        EXPECT_EQ(OutputStatusText(start.m_status), c.status);
+        EXPECT_EQ(start.m_notice.rfind(L"Audio Device Cannot Open\r\n\r\n", 0), 0u);
+        const std::wstring end = c.noticeEnd;
+        EXPECT_EQ(start.m_notice.substr(start.m_notice.size() - std::min(end.size(), start.m_notice.size())), end);
+        EXPECT_EQ(settings.m_mode, c.mode);
+        EXPECT_EQ(settings.m_output, c.output);
+        EXPECT_EQ(dsPath.IsRunning(), c.plays);
+        if (c.plays) EXPECT_EQ(dsPath.BlockFrames(), 256);
+        EXPECT_FALSE(asioPath.IsRunning() || wasapiPath.IsRunning() || brokenPath.IsRunning());
+        EXPECT_TRUE(output.StopOutput());
+        EXPECT_FALSE(staging.IsHeld());
+    }
+}
+
+// A device that opens plays with nothing to tell; a late thread of an earlier run blocks the
+// fallback as it blocks every start.
+TEST_F(AudioOutputTest, AStartThatPlaysTellsNothingAndALateThreadBlocksTheFallbackToo) {
+    settings.m_mode = 2;
+    auto output = Output();
+    source.Hold();  // the render thread will wait inside its first render call
+    OutputStart start = output.StartOrFallBack(nullptr);
+    EXPECT_TRUE(start.m_notice.empty());
+    EXPECT_EQ(OutputStatusText(start.m_status), L"WASAPI: Memory");
+    EXPECT_TRUE(wasapiPath.IsRunning());
+
+    source.WaitUntilCaught();
+    settings.m_mode = 1;
+    settings.m_output = L"Gone";
+    start = output.StartOrFallBack(nullptr);
+    EXPECT_FALSE(start.m_status.m_playing);
+    EXPECT_FALSE(dsPath.IsRunning());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(OutputStatusText(start.m_status), L"No sound: ASIO: Gone could not open");
+    source.Open();
+    EXPECT_TRUE(output.StopOutput());
 }
 
 TEST(OutputBackendTable, IndexedByModeWithTheFixedStopOrder) {

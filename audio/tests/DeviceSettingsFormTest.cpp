@@ -48,6 +48,33 @@ TEST(DeviceSettingsForm, ASavedNameSelectsItsOwnEntryBeforeALongerOne) {
     for (const auto& c : cases) EXPECT_EQ(SelectEntryForName(devices, c.saved), c.entry) << std::wstring(c.saved).size();
 }
 
+// With no device the list holds one hint that is not a port, and shows it; with devices the
+// ports in order and the saved one selected.
+TEST(DeviceSettingsForm, AMidiListWithoutDevicesShowsTheHintAndItNamesNoPort) {
+    struct Case {
+        std::vector<std::wstring> ports;
+        const wchar_t* saved;
+        std::vector<std::wstring> texts;
+        std::vector<bool> isPort;
+        int initial;
+    } cases[] = {
+        {{}, L"", {L"(no MIDI device found)"}, {false}, 0},
+        {{}, L"Drum Pads In", {L"(no MIDI device found)"}, {false}, 0},
+        {{L"Keys", L"Pads"}, L"Pads", {L"Keys", L"Pads"}, {true, true}, 1},
+        {{L"Keys"}, L"", {L"Keys"}, {true}, -1},
+        {{L"(no MIDI device found)"}, L"", {L"(no MIDI device found)"}, {true}, -1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MidiListEntry> entries = MidiListEntries(c.ports);
+        ASSERT_EQ(entries.size(), c.texts.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].m_text, c.texts[i]);
+            EXPECT_EQ(entries[i].m_isPort, c.isPort[i]);
+        }
+        EXPECT_EQ(InitialMidiEntry(entries, c.saved), c.initial);
+    }
+}
+
 TEST(DeviceSettingsForm, BlockSizeBoxAndItsArrows) {
     const struct { const wchar_t* text; bool ok; int frames; } parsed[] = {
         {L"128", true, 128}, {L" 16 ", true, 16}, {L"8192", true, 8192}, {L"15", false, 0}, {L"0", false, 0},
