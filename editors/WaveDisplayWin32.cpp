@@ -186,7 +186,9 @@ void WaveDisplay::Paint(HDC target) {
     }
     if (!m_status.empty()) {
         SelectScope font(dc, GetStockObject(DEFAULT_GUI_FONT));
-        SetBkMode(dc, TRANSPARENT);
+        // On the display's own background, so the zero line does not strike the words through.
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, kBackground);
         SetTextColor(dc, RGB(0, 0, 0));
         RECT box = all;
         DrawTextW(dc, m_status.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

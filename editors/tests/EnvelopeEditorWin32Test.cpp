@@ -495,28 +495,29 @@ TEST_F(EnvelopeEditorTest, ShowsARealInstrumentAndItsLastNote) {
 }
 
 
+struct TooltipSearch {
+    HWND pane;
+    HWND found;
+};
+
+BOOL CALLBACK FindPaneTooltip(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<TooltipSearch*>(data);
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)) && info.hwnd == search.pane) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The tooltip window of a pane (it belongs to the editor's thread and names the pane as its tool).
 HWND PaneTooltip(HWND pane) {
-    struct Search {
-        HWND pane;
-        HWND found;
-    } search{pane, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            wchar_t name[64] = L"";
-            GetClassNameW(window, name, 64);
-            if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0) return TRUE;
-            TOOLINFOW info{};
-            info.cbSize = TTTOOLINFOW_V2_SIZE;
-            if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)) && info.hwnd == s.pane) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TooltipSearch search{pane, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindPaneTooltip, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -681,6 +682,8 @@ TEST_F(EnvelopeEditorTest, TheWaveDisplaySaysWhenWaveMonitorIsOff) {
         return std::wstring(buffer);
     };
     const std::vector<COLORREF> off = centre();
+    const char* folder = std::getenv("VANDRA_DIALOG_SHOTS");
+    if (folder && *folder) EXPECT_TRUE(SaveWindowPng(editor, std::string(folder) + "/envelope-editor-wave-monitor-off.png", 300));
     EXPECT_EQ(text(), L"Wave Monitor is off (Settings -> System...)");
     EXPECT_EQ(text(), wave_display::StatusText(false));
 
