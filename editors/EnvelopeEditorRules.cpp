@@ -47,9 +47,16 @@ const std::array<TimeScale, kTimeScaleCount> kTimeScales = {{
 
 const std::array<RangeEntry, 4> kUpperTopEntries = {{{L"10", 10.0}, {L"100", 100.0}, {L"1k", 1000.0}, {L"10k", 10000.0}}};
 const std::array<RangeEntry, 3> kUpperBottomEntries = {{{L"0.01", 0.01}, {L"0.1", 0.1}, {L"1", 1.0}}};
-const std::array<RangeEntry, 1> kLowerTopEntries = {{{L"1", 1.0}}};
+const std::array<RangeEntry, 3> kLowerTopEntries = {{{L"1", 1.0}, {L"2", 2.0}, {L"10", 10.0}}};
 const std::array<RangeEntry, 6> kLowerBottomEntries = {
     {{L"1E-5", 0.00001}, {L"0.0001", 0.0001}, {L"0.001", 0.001}, {L"0.01", 0.01}, {L"0.1", 0.1}, {L"0.5", 0.5}}};
+
+double HighestValue(const ControlPointList& list) {
+    double highest = 0.0;
+    for (const ControlPointPtr& point : list.list)
+        if (point && point->m_y > highest) highest = point->m_y;  // NaN never compares greater
+    return highest;
+}
 
 int ClampTimeScaleIndex(int index) { return std::clamp(index, 0, kTimeScaleCount - 1); }
 
@@ -260,7 +267,31 @@ double SegmentValue(double t0, double v0, double t1, double v1, double t) {
     return std::pow(10.0, slope * (t - t0) + a0);
 }
 
-std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMapping& mapping) {
+bool HoldsAfterLastPoint(const ControlPointList& list, bool amplifier) {
+    if (!amplifier) return true;
+    ControlPointPtr last;
+    int present = 0;
+    for (const ControlPointPtr& point : list.list) {
+        if (!point) continue;
+        last = point;
+        ++present;
+    }
+    return present == 1 || (last && last->Sustain != 0);
+}
+
+namespace {
+
+// The flat run of the last value from the end of the line to the plot's right edge.
+void HoldToRightEdge(std::vector<PixelPoint>& line, const PaneMapping& mapping) {
+    if (line.empty()) return;
+    const int right = mapping.PlotRight() + 1;
+    if (line.back().x < right) line.push_back({right, line.back().y});
+}
+
+}  // namespace
+
+std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMapping& mapping,
+                                      bool holdsAfterLastPoint) {
     std::vector<PixelPoint> line;
     if (!mapping.Valid()) return line;
     std::vector<size_t> present;
@@ -271,6 +302,7 @@ std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMa
             const ControlPoint& p = *list.list[i];
             line.push_back({ToPixel(mapping.SampleToX(p.m_sample)), ToPixel(mapping.ValueToY(p.m_y))});
         }
+        if (holdsAfterLastPoint) HoldToRightEdge(line, mapping);
         return line;
     }
     const int sustain = list.FindSustain();
@@ -290,6 +322,7 @@ std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMa
             line.push_back({x, ToPixel(mapping.ValueToY(SegmentValue(t0, v0, t1, v1, t)))});
         }
     }
+    if (holdsAfterLastPoint) HoldToRightEdge(line, mapping);
     return line;
 }
 

@@ -72,12 +72,26 @@ struct RangeEntry {
 };
 extern const std::array<RangeEntry, 4> kUpperTopEntries;
 extern const std::array<RangeEntry, 3> kUpperBottomEntries;
-extern const std::array<RangeEntry, 1> kLowerTopEntries;
+// The lower pane reaches above 1: an oscillator amplitude above 1 drives the shaper harder, and
+// such a level must be seen and reached.
+extern const std::array<RangeEntry, 3> kLowerTopEntries;
 extern const std::array<RangeEntry, 6> kLowerBottomEntries;
 constexpr int kUpperTopDefault = 3;     // "10k"
 constexpr int kUpperBottomDefault = 1;  // "0.1"
 constexpr int kLowerTopDefault = 0;     // "1"
 constexpr int kLowerBottomDefault = 0;  // "1E-5"
+
+// The highest value of a list's points (0 without points).
+double HighestValue(const ControlPointList& list);
+// The top bound entry that shows a list whose highest value is `highest`: the chosen one when it
+// already reaches that high, otherwise the first higher entry that does (the last when none
+// does). A pane never lowers the user's choice, it only lifts it so that no point lies above it.
+template <size_t N>
+int FittingTopEntry(const std::array<RangeEntry, N>& entries, int chosen, double highest) {
+    int index = chosen < 0 ? 0 : (chosen >= static_cast<int>(N) ? static_cast<int>(N) - 1 : chosen);
+    while (index + 1 < static_cast<int>(N) && entries[static_cast<size_t>(index)].value < highest) ++index;
+    return index;
+}
 
 // Pixel ↔ time and value of one pane. A plot smaller than 2 × 2 pixels (a minimised or shrunk
 // pane) would divide by zero or turn the axes over, so Update keeps the last valid geometry then
@@ -154,8 +168,14 @@ PixelPoint MarkerPosition(const ControlPointList& list, size_t index, const Pane
 // values at or below 0 are taken as 0.00001.
 double SegmentValue(double t0, double v0, double t1, double v1, double t);
 // The curve of a list as a polyline: the points themselves on a logarithmic axis, one vertex per
-// pixel column on a linear one.
-std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMapping& mapping);
+// pixel column on a linear one. With holdsAfterLastPoint the last value goes on flat to the plot's
+// right edge, as the envelope plays it (a list of one point is a level held for the whole note).
+std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMapping& mapping,
+                                      bool holdsAfterLastPoint = false);
+// Whether the sound keeps the list's last value after its last point: every envelope does, but
+// an amplifier envelope of two or more points ends its partial there, unless the note is held at
+// its last point as the sustain point.
+bool HoldsAfterLastPoint(const ControlPointList& list, bool amplifier);
 
 enum class Marker { None, Green, Cyan, Yellow, Red, Magenta };
 Marker MarkerOf(const ControlPoint& point);

@@ -44,6 +44,7 @@ struct Pane {
     std::wstring tip;
     int undoId = 0;
     int redoId = 0;
+    const ControlPointList* fitted = nullptr;  // the active list the top bound was last fitted to
 };
 
 struct Editor {
@@ -89,6 +90,13 @@ ControlPointList* ListOf(const Pane& pane, bool active) {
     if (!partial) return nullptr;
     const int choice = Choice(pane);
     return PaneLists(*partial, pane.upper)[static_cast<size_t>(active ? choice : 1 - choice)];
+}
+
+// The VCA envelope ends its partial at its last point; the other envelopes hold their last value.
+bool HoldsInPane(const Pane& pane, const ControlPointList& list) {
+    PartialParam* partial = Current(*pane.editor);
+    const bool amplifier = partial && !pane.upper && &list == PaneLists(*partial, false)[1];
+    return envelope::HoldsAfterLastPoint(list, amplifier);
 }
 
 bool PitchActive(const Pane& pane) { return pane.upper && pane.editor->upperChoice == 0; }
@@ -165,7 +173,7 @@ void DrawBackground(Pane& pane) {
     if (const ControlPointList* inactive = ListOf(pane, false)) {
         const int saved = SaveDC(dc);
         IntersectClipRect(dc, kPlotLeft, kPlotTop, m.PlotRight() + 1, m.PlotBottom() + 1);
-        DrawPolyline(dc, CurvePolyline(*inactive, m), inactive->m_color);
+        DrawPolyline(dc, CurvePolyline(*inactive, m, HoldsInPane(pane, *inactive)), inactive->m_color);
         RestoreDC(dc, saved);
     }
     GdiBrush frame = MakeSolidBrush(RGB(0, 0, 0));
@@ -216,7 +224,7 @@ void DrawForeground(Pane& pane, ControlPointList* active) {
     {
         const int saved = SaveDC(dc);
         IntersectClipRect(dc, kPlotLeft, kPlotTop, m.PlotRight() + 1, m.PlotBottom() + 1);
-        DrawPolyline(dc, CurvePolyline(*active, m), active->m_color);
+        DrawPolyline(dc, CurvePolyline(*active, m, HoldsInPane(pane, *active)), active->m_color);
         RestoreDC(dc, saved);
     }
     const int saved = SaveDC(dc);
@@ -300,6 +308,24 @@ void SetTip(Pane& pane, const std::wstring& text) {
     info.uId = 1;
     info.lpszText = const_cast<wchar_t*>(pane.tip.c_str());
     SendMessageW(pane.tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    // An empty text is never shown, but a tip already up would stay with its old words.
+    if (pane.tip.empty()) SendMessageW(pane.tooltip, TTM_POP, 0, 0);
+}
+
+// The tip and the hand cursor belong to the point under the cursor. After a point went away
+// without the mouse moving (deleted, undone) they follow what is under the cursor now, so no tip
+// names a point that no longer exists. Called under the kit lock.
+void RefreshTip(Pane& pane, ControlPointList* list) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(pane.window, &cursor);
+    ControlPointPtr hit;
+    if (list && pane.mapping.Valid()) {
+        PlacePoints(*list, pane.mapping);
+        hit = list->HitTest(cursor.x, cursor.y);
+    }
+    pane.overPoint = hit != nullptr;
+    SetTip(pane, hit ? TooltipText(*hit) : std::wstring());
 }
 
 void OnLeftDown(Pane& pane, int x, int y, WPARAM keys) {
@@ -347,6 +373,7 @@ void OnRightDown(Pane& pane, int x, int y) {
         if (ControlPointList* list = ListOf(pane, true)) {
             PlacePoints(*list, pane.mapping);
             deleted = pane.session.RightDown(*list, x, y);
+            if (deleted) RefreshTip(pane, list);
         }
     }
     if (deleted) {
@@ -424,6 +451,29 @@ void WriteChoice(Editor& editor) {
     }
 }
 
+void ReadRanges(Editor& editor);
+
+// A list the pane has not shown before lifts the pane's top bound over its highest point (an
+// oscillator level above 1 would otherwise lie above the plot, out of sight and out of reach).
+void FitTop(Pane& pane) {
+    const ControlPointList* list = ListOf(pane, true);
+    if (!list || list == pane.fitted) return;
+    pane.fitted = list;
+    double highest = 0.0;
+    {
+        EditLock lock(*pane.editor);
+        highest = HighestValue(*list);
+    }
+    HWND dialog = pane.editor->window;
+    const int id = pane.upper ? IDC_ENV_UPPER_TOP : IDC_ENV_LOWER_TOP;
+    const int chosen = static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0));
+    const int fitting = pane.upper ? FittingTopEntry(kUpperTopEntries, chosen, highest)
+                                   : FittingTopEntry(kLowerTopEntries, chosen, highest);
+    if (fitting == chosen) return;
+    SendDlgItemMessageW(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(fitting), 0);
+    ReadRanges(*pane.editor);
+}
+
 // Points the panes at the selected partial's lists.
 void Sync(Editor& editor) {
     PartialParam* partial = Current(editor);
@@ -441,6 +491,8 @@ void Sync(Editor& editor) {
     }
     UpdateUndoButtons(editor.upper);
     UpdateUndoButtons(editor.lower);
+    FitTop(editor.upper);
+    FitTop(editor.lower);
     // The inactive curves live in the backgrounds; the pitch band follows the note number.
     Redraw(editor.upper, true);
     Redraw(editor.lower, true);
@@ -517,7 +569,10 @@ void UndoRedo(Pane& pane, bool redo) {
     EndDrag(pane);
     {
         EditLock lock(*pane.editor);
-        if (ControlPointList* list = ListOf(pane, true)) redo ? list->Redo() : list->Undo();
+        if (ControlPointList* list = ListOf(pane, true)) {
+            redo ? list->Redo() : list->Undo();
+            RefreshTip(pane, list);
+        }
     }
     UpdateUndoButtons(pane);
     Redraw(pane, false);

@@ -109,4 +109,8 @@ std::wstring ReadoutText(int x, double samplesPerPixel, int offset) {
     return Widen(text);
 }
 
+std::wstring StatusText(bool waveMonitor) {
+    return waveMonitor ? std::wstring() : std::wstring(L"Wave Monitor is off (Settings -> System...)");
+}
+
 }  // namespace wave_display

@@ -41,6 +41,10 @@ double TopLabelValue(double zoom);
 // The nine labels from the top value down to its negative.
 std::vector<std::wstring> AmplitudeLabels(double zoom);
 
+// What the display says in place of the trace, empty when the trace is drawn: with Wave Monitor
+// off nothing is captured, and the user is told where to switch it on.
+std::wstring StatusText(bool waveMonitor);
+
 // "%d sample (%1.3lf ms)" for a cursor column.
 std::wstring ReadoutText(int x, double samplesPerPixel, int offset);
 

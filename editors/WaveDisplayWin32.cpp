@@ -144,6 +144,8 @@ void WaveDisplay::Paint(HDC target) {
         GdiBrush background = MakeSolidBrush(kBackground);
         FillRect(dc, &all, background.Get());
     }
+    const bool monitor = m_source.waveMonitor && m_source.waveMonitor();
+    ShowStatus(wave_display::StatusText(monitor));
     const WaveCapture* capture = m_source.capture;
     if (capture && capture->Exists()) {
         GdiPen black = MakePen(PS_SOLID, 1, RGB(0, 0, 0));
@@ -163,7 +165,6 @@ void WaveDisplay::Paint(HDC target) {
                 LineTo(dc, x, m_height);
             }
         }
-        const bool monitor = m_source.waveMonitor && m_source.waveMonitor();
         if (monitor && capture->Length() > 0 && capture->Snapshot(m_samples)) {
             const auto columns = wave_display::TraceColumns(m_samples.data(), static_cast<int>(m_samples.size()), m_offset,
                                                             m_samplesPerPixel, m_width, m_height, m_zoom);
@@ -183,11 +184,27 @@ void WaveDisplay::Paint(HDC target) {
             }
         }
     }
+    if (!m_status.empty()) {
+        SelectScope font(dc, GetStockObject(DEFAULT_GUI_FONT));
+        // On the display's own background, so the zero line does not strike the words through.
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, kBackground);
+        SetTextColor(dc, RGB(0, 0, 0));
+        RECT box = all;
+        DrawTextW(dc, m_status.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     {
         GdiBrush frame = MakeSolidBrush(RGB(0, 0, 0));
         FrameRect(dc, &all, frame.Get());
     }
     BitBlt(target, 0, 0, m_width, m_height, dc, 0, 0, SRCCOPY);
+}
+
+// The window text carries what the display says, so that screen readers and tests read it too.
+void WaveDisplay::ShowStatus(const std::wstring& text) {
+    if (text == m_status) return;
+    m_status = text;
+    SetWindowTextW(m_window, m_status.c_str());
 }
 
 void WaveDisplay::DrawLabels(HDC dc, const RECT& column) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Lives as long as the engine whose capture it observes (installed once with SetObserver). The
@@ -71,6 +72,7 @@ private:
     void OnSize();
     void Paint(HDC target);
     void Repaint();
+    void ShowStatus(const std::wstring& text);
 
     HWND m_window = nullptr;
     WaveDisplaySource m_source;
@@ -83,4 +85,5 @@ private:
     double m_zoom = 1.0;
     vandra::MemoryDc m_back;
     std::vector<double> m_samples;
+    std::wstring m_status;  // shown in place of the trace; empty while the trace is drawn
 };

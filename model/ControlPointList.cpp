@@ -102,7 +102,12 @@ void ControlPointList::ClearHistory() {
     m_redoHistory.clear();
 }
 
-void ControlPointList::PushUndo() { m_undoHistory.push_back(Snapshot()); }
+// A new edit starts a new branch of the history: the undone states no longer follow from the
+// current one, so redoing one of them would jump back over this edit.
+void ControlPointList::PushUndo() {
+    m_undoHistory.push_back(Snapshot());
+    m_redoHistory.clear();
+}
 
 ControlPointPtr ControlPointList::AddPoint(int pixelX, int pixelY) {
     PushUndo();

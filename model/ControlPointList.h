@@ -119,6 +119,8 @@ public:
     // Forgets both histories and keeps the points (after a load or the default-kit set-up).
     void ClearHistory();
 
+    // Every edit (AddPoint, a DeletePoint that removes a point, Do) records the state before it
+    // and clears the redo history.
     ControlPointPtr AddPoint(int pixelX, int pixelY);
     ControlPointPtr AddPoint(double seconds, double value, int fixedX, int fixedY);
     // A point that is not in the list (or none) changes nothing and records no history.
@@ -140,6 +142,7 @@ public:
     ControlPointPtr Next(const ControlPointPtr& point) const;
 
 private:
+    // Records the current state for Undo and forgets the undone states.
     void PushUndo();
     // New point objects equal to the given ones (null entries skipped); a history snapshot gives
     // its points the standard marker size.

@@ -12,7 +12,7 @@ namespace {
 
 const COLORREF kBackground = RGB(54, 56, 48);
 
-// One position for all knobs: the tooltip text is only rebuilt when the cursor really moved.
+// One position for all knobs: the tooltip is only moved when the cursor really moved.
 POINT g_lastTooltipPoint = {-1, -1};
 
 void ReportTooltipFailureOnce() {
@@ -131,12 +131,17 @@ void ImageButton::UpdateTooltip(POINT clientPoint) {
         SendMessageW(m_tooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&m_toolInfo));
         m_tooltipTracking = true;
     }
+    // The wheel changes the value with the cursor standing still, so the text follows the value
+    // and the position follows the cursor, each only when it changed.
+    std::wstring text = KnobTooltipText(m_kind, Value());
+    if (text != m_tooltipText) {
+        m_tooltipText = text;
+        m_toolInfo.lpszText = m_tooltipText.data();
+        SendMessageW(m_tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&m_toolInfo));
+        m_toolInfo.lpszText = const_cast<wchar_t*>(L"");
+    }
     if (clientPoint.x == g_lastTooltipPoint.x && clientPoint.y == g_lastTooltipPoint.y) return;
     g_lastTooltipPoint = clientPoint;
-    std::wstring text = KnobTooltipText(m_kind, Value());
-    m_toolInfo.lpszText = text.data();
-    SendMessageW(m_tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&m_toolInfo));
-    m_toolInfo.lpszText = const_cast<wchar_t*>(L"");
     POINT screen = clientPoint;
     ClientToScreen(m_window, &screen);
     SendMessageW(m_tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 10, screen.y - 20));

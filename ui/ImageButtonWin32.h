@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <string>
 
 class CGdiPlusBitmap;
 
@@ -77,6 +78,7 @@ private:
     void Report();
     void UpdateTooltip(POINT clientPoint);
     KnobImage m_image;
+    std::wstring m_tooltipText;  // what the tooltip shows now
 };
 
 // Creates a knob on the static `controlId` of `parent`. The window owns the returned object.

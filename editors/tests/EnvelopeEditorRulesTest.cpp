@@ -396,3 +396,69 @@ TEST(EnvelopeEditing, AnUndoDuringADragEndsIt) {
     EXPECT_FALSE(session.Dragging());
     EXPECT_EQ(list.list.size(), 2u);
 }
+
+// A list of one point is a level the note keeps throughout: it is drawn from the point to the
+// plot's right edge, on both axes. So is the last value of a pitch, cutoff or oscillator level;
+// a VCA envelope of several points ends its partial at the last point unless that is the sustain
+// point.
+TEST(EnvelopeDrawing, ALevelHeldAfterTheLastPointRunsToThePlotsRightEdge) {
+    ControlPointList one;
+    Point(one, 0, 0.5, 1, 0);
+    for (const ValueRange& range : {kLowerDefaultRange, ValueRange{0.00001, 1.0, false}}) {
+        const PaneMapping m = Mapping(range);
+        const int y = static_cast<int>(std::lround(m.ValueToY(0.5)));
+        EXPECT_EQ(CurvePolyline(one, m).size(), 1u);  // nothing to draw between points
+        const auto held = CurvePolyline(one, m, true);
+        ASSERT_EQ(held.size(), 2u);
+        EXPECT_EQ(held[0], (PixelPoint{50, y}));
+        EXPECT_EQ(held[1], (PixelPoint{551, y}));
+    }
+    // A last point beyond the right edge needs no run of its own.
+    ControlPointList beyond = Amplifier();
+    beyond.list[1]->m_sample = 3 * 44100;
+    EXPECT_EQ(CurvePolyline(beyond, Mapping(kLowerDefaultRange), true).size(), 2u);
+
+    struct Case {
+        const char* name;
+        ControlPointList list;
+        bool amplifier;
+        bool holds;
+    };
+    ControlPointList sustained = Amplifier();
+    sustained.list[1]->Sustain = 1;
+    const Case cases[] = {
+        {"one amplifier point", one, true, true},
+        {"an amplifier decay", Amplifier(), true, false},
+        {"an amplifier ending on its sustain point", sustained, true, true},
+        {"an oscillator level decay", Amplifier(), false, true},
+        {"an empty pitch list", ControlPointList(), false, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HoldsAfterLastPoint(c.list, c.amplifier), c.holds) << c.name;
+}
+
+// The lower pane's top bound is lifted to the first entry at or above a list's highest point;
+// a top already high enough stays, and values beyond every entry take the last.
+TEST(EnvelopeRanges, TheTopBoundIsLiftedOverTheHighestPoint) {
+    ControlPointList kickLevel;
+    Point(kickLevel, 0, 1.1, 1, 0);
+    EXPECT_DOUBLE_EQ(HighestValue(kickLevel), 1.1);
+    EXPECT_EQ(HighestValue(ControlPointList()), 0.0);
+    ControlPointList odd = Amplifier();
+    odd.list[1]->m_y = std::nan("");
+    EXPECT_DOUBLE_EQ(HighestValue(odd), 1.0);
+
+    struct Case {
+        int chosen;
+        double highest;
+        int fitting;
+    };
+    const Case cases[] = {{0, 1.0, 0}, {0, 1.1, 1}, {0, 2.0, 1}, {0, 2.5, 2}, {0, 400.0, 2},
+                          {2, 0.5, 2}, {1, 0.5, 1}, {-1, 1.5, 1}, {7, 0.5, 2}};
+    ASSERT_EQ(kLowerTopEntries.size(), 3u);
+    EXPECT_STREQ(kLowerTopEntries[kLowerTopDefault].text, L"1");
+    for (const Case& c : cases)
+        EXPECT_EQ(FittingTopEntry(kLowerTopEntries, c.chosen, c.highest), c.fitting) << c.chosen << " " << c.highest;
+    // The upper pane's default already reaches its highest entry.
+    EXPECT_EQ(FittingTopEntry(kUpperTopEntries, kUpperTopDefault, 20000.0), kUpperTopDefault);
+    EXPECT_EQ(FittingTopEntry(kUpperTopEntries, 0, 20.0), 1);
+}

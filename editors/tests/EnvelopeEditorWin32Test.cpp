@@ -1,5 +1,6 @@
 #include "editors/EnvelopeEditorRules.h"
 #include "editors/EnvelopeEditorWin32.h"
+#include "editors/WaveDisplayRules.h"
 #include "editors/VoiceEditDialogWin32.h"
 #include "editors/WaveDisplayWin32.h"
 #include "engine/Engine.h"
@@ -10,6 +11,7 @@
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/Recorders.h"
 #include "testsupport/ScreenshotWin32.h"
+#include "testsupport/UserInputWin32.h"
 #include "testsupport/VoiceEditFixtureWin32.h"
 #include "ui/GdiWin32.h"
 
@@ -138,6 +140,24 @@ protected:
         engine.Mixer().StopAllNotes();
         return out;
     }
+    // The editor shown as its envelope buttons show it, in front at the top left of the screen
+    // and active, so that the mouse and the keys reach it as they reach a user's.
+    void Present() {
+        ShowEditor();
+        SetWindowPos(editor, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+        SetForegroundWindow(editor);
+        user_input::Pump(200);
+    }
+    static POINT OnScreen(HWND pane, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(pane, &p);
+        return p;
+    }
+    // A pane's pixel of a point given by its time in samples and its value.
+    static POINT PanePoint(const PaneMapping& m, double sample, double value) {
+        return {static_cast<int>(std::lround(m.SampleToX(sample))), static_cast<int>(std::lround(m.ValueToY(value)))};
+    }
+    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(editor, id)) != FALSE; }
     PartialParam& P(int k) { return PartialOf(kSlot, k); }
     ControlPointList& Vca(int k = 0) { return P(k).m_vcaParam.m_envParam.m_controlPoints; }
     ControlPointList& Pitch(int k = 0) { return P(k).m_pitchEnv.m_controlPoints; }
@@ -472,6 +492,208 @@ TEST_F(EnvelopeEditorTest, ShowsARealInstrumentAndItsLastNote) {
     if (!shots.empty()) {
         EXPECT_TRUE(SaveWindowPng(editor, shots + "envelope-editor-0.2s-linear.png", 800));
     }
+}
+
+
+struct TooltipSearch {
+    HWND pane;
+    HWND found;
+};
+
+BOOL CALLBACK FindPaneTooltip(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<TooltipSearch*>(data);
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)) && info.hwnd == search.pane) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The tooltip window of a pane (it belongs to the editor's thread and names the pane as its tool).
+HWND PaneTooltip(HWND pane) {
+    TooltipSearch search{pane, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindPaneTooltip, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring TipText(HWND tooltip, HWND pane) {
+    wchar_t text[80] = L"";
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hwnd = pane;
+    info.uId = 1;
+    info.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+// The mouse rests on a point and its tooltip shows; a right-click deletes the point, and the
+// tooltip goes with it instead of naming a point that is no longer there.
+TEST_F(EnvelopeEditorTest, ThePointsTooltipGoesWithThePointARightClickDeletes) {
+    Present();
+    HWND tooltip = PaneTooltip(lower);
+    ASSERT_NE(tooltip, nullptr);
+    const PaneMapping m = MappingOf(lower, envelope::kLowerDefaultRange);
+    const POINT at = PanePoint(m, 22050, 0.5);
+    Vca().list[1]->m_y = 0.5;  // clear of the plot's top line
+    InvalidateRect(lower, nullptr, FALSE);
+    user_input::MoveTo(OnScreen(lower, at.x - 4, at.y));
+    user_input::MoveTo(OnScreen(lower, at.x, at.y));
+    const std::wstring named = L"0.5000, 0.5000";
+    ASSERT_TRUE(user_input::PumpUntil([&] { return IsWindowVisible(tooltip) && TipText(tooltip, lower) == named; }, 4000))
+        << "no tooltip over the point";
+
+    user_input::Click(OnScreen(lower, at.x, at.y), true);
+    ASSERT_TRUE(user_input::PumpUntil([&] { return Vca().list.size() == 2u; }, 2000));
+    EXPECT_TRUE(Enabled(IDC_ENV_LOWER_UNDO));
+    // Long enough for a tooltip's show delay to pass again with the mouse standing still.
+    user_input::Pump(1500);
+    EXPECT_FALSE(IsWindowVisible(tooltip) && TipText(tooltip, lower) == named);
+    EXPECT_EQ(TipText(tooltip, lower), L"");
+}
+
+// After an Undo, Redo offers the undone edit; a new edit (a point added, moved or deleted) makes
+// that edit's redo meaningless, so Redo turns grey and a click on it changes nothing.
+TEST_F(EnvelopeEditorTest, ANewEditTurnsRedoOff) {
+    struct Case {
+        const char* name;
+        void (*edit)(HWND pane, const PaneMapping&);
+        size_t points;  // in the VCA list after the edit
+    };
+    const Case cases[] = {
+        {"a point added by a click",
+         [](HWND pane, const PaneMapping& m) {
+             const POINT p = PanePoint(m, 33075, 0.1);
+             user_input::Click(OnScreen(pane, p.x, p.y));
+         },
+         4},
+        {"a point moved by a drag",
+         [](HWND pane, const PaneMapping& m) {
+             const POINT from = PanePoint(m, 22050, 1.0), to = PanePoint(m, 22050, 0.01);
+             user_input::Drag(OnScreen(pane, from.x, from.y + 2), OnScreen(pane, to.x, to.y));
+         },
+         3},
+        {"a point deleted by a right-click",
+         [](HWND pane, const PaneMapping& m) {
+             const POINT p = PanePoint(m, 22050, 1.0);
+             user_input::Click(OnScreen(pane, p.x, p.y + 2), true);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSine(*kit.Voice(kSlot));
+        Present();
+        const PaneMapping m = MappingOf(lower, envelope::kLowerDefaultRange);
+        const POINT first = PanePoint(m, 11025, 0.1);
+        user_input::Click(OnScreen(lower, first.x, first.y));
+        ASSERT_TRUE(user_input::PumpUntil([&] { return Vca().list.size() == 4u; }, 2000));
+        user_input::ClickControl(GetDlgItem(editor, IDC_ENV_LOWER_UNDO));
+        ASSERT_TRUE(user_input::PumpUntil([&] { return Enabled(IDC_ENV_LOWER_REDO); }, 2000));
+        ASSERT_EQ(Vca().list.size(), 3u);
+
+        c.edit(lower, m);
+        EXPECT_TRUE(user_input::PumpUntil([&] { return !Enabled(IDC_ENV_LOWER_REDO); }, 2000));
+        EXPECT_TRUE(Enabled(IDC_ENV_LOWER_UNDO));
+        const auto edited = StateOf(Vca());
+        EXPECT_EQ(edited.size(), c.points);
+        user_input::ClickControl(GetDlgItem(editor, IDC_ENV_LOWER_REDO));
+        user_input::Pump(200);
+        EXPECT_EQ(StateOf(Vca()), edited);  // the undone point does not come back
+        Command(IDCANCEL);
+        user_input::Pump(100);
+    }
+}
+
+// The factory kick's oscillator level is one point at 1.1, held for the whole note: above the
+// lower pane's usual top of 1. Chosen with the "OSC Amp" button, the pane lifts its top so that
+// the point and its level are on the plot, and draws the level across the plot.
+TEST_F(EnvelopeEditorTest, TheFactoryKicksOscillatorLevelIsDrawnWithItsPoint) {
+    Close();
+    ASSERT_TRUE(files.loadParameterFile(kSlot, std::wstring(L"" VANDRA_SOURCE_DIR) + L"/resources/factory/Kick.prm"));
+    Open();
+    const ControlPointList& osc = P(0).m_oscVcaParam.m_controlPoints;
+    ASSERT_EQ(osc.list.size(), 1u);
+    ASSERT_DOUBLE_EQ(osc.list[0]->m_y, 1.1);
+    Present();
+    user_input::ClickControl(GetDlgItem(editor, IDC_ENV_OSC_AMP));
+    ASSERT_TRUE(user_input::PumpUntil([&] { return IsDlgButtonChecked(editor, IDC_ENV_OSC_AMP) == BST_CHECKED; }, 2000));
+    user_input::MoveTo(POINT{5, 5});  // no tooltip or hand cursor over the plot
+    user_input::Pump(300);
+    UpdateWindow(lower);
+
+    wchar_t top[16] = L"";
+    GetDlgItemTextW(editor, IDC_ENV_LOWER_TOP, top, 16);
+    EXPECT_STREQ(top, L"2");
+    RECT client{};
+    GetClientRect(lower, &client);
+    PaneMapping m;
+    ASSERT_TRUE(m.Update(client.right, client.bottom, 2.0, 0, {0.00001, 2.0, true}));
+    const POINT point = PanePoint(m, 0, 1.1);
+    EXPECT_GT(point.y, envelope::kPlotTop + 3);  // inside the plot, clear of its frame
+
+    HDC dc = GetDC(lower);
+    int green = 0;
+    for (int y = point.y - 3; y <= point.y + 3; ++y)
+        for (int x = point.x - 3; x <= point.x + 3; ++x) green += GetPixel(dc, x, y) == RGB(0, 255, 0);
+    // The level as a line of the envelope's colour from the point to the plot's right edge.
+    int covered = 0;
+    const COLORREF warm = envelope::kWarmColour;
+    for (int x = point.x + 5; x < m.PlotRight(); ++x) {
+        bool found = false;
+        for (int y = point.y - 2; y <= point.y + 2 && !found; ++y) found = GetPixel(dc, x, y) == warm;
+        covered += found;
+    }
+    ReleaseDC(lower, dc);
+    EXPECT_EQ(green, 25);  // the marker's 5 x 5 inside
+    EXPECT_GT(covered, (m.PlotRight() - point.x - 5) * 9 / 10);
+    const char* folder = std::getenv("VANDRA_DIALOG_SHOTS");
+    if (folder && *folder) EXPECT_TRUE(SaveWindowPng(editor, std::string(folder) + "/envelope-editor-kick-osc-amp.png", 300));
+}
+
+// With Wave Monitor off nothing is captured; the display says so and where to switch it on,
+// where it would otherwise stay empty without a word.
+TEST_F(EnvelopeEditorTest, TheWaveDisplaySaysWhenWaveMonitorIsOff) {
+    bool monitor = false;
+    Close();
+    services.waveMonitor = [&monitor] { return monitor; };
+    Open();
+    Present();
+    HWND wave = GetDlgItem(editor, IDC_ENV_WAVE);
+    auto centre = [wave] {
+        RECT client{};
+        GetClientRect(wave, &client);
+        UpdateWindow(wave);
+        std::vector<COLORREF> pixels;
+        HDC dc = GetDC(wave);
+        for (int y = client.bottom / 2 - 8; y <= client.bottom / 2 + 8; ++y)
+            for (int x = client.right / 2 - 100; x <= client.right / 2 + 100; ++x) pixels.push_back(GetPixel(dc, x, y));
+        ReleaseDC(wave, dc);
+        return pixels;
+    };
+    auto text = [wave] {
+        wchar_t buffer[128] = L"";
+        GetWindowTextW(wave, buffer, 128);
+        return std::wstring(buffer);
+    };
+    const std::vector<COLORREF> off = centre();
+    const char* folder = std::getenv("VANDRA_DIALOG_SHOTS");
+    if (folder && *folder) EXPECT_TRUE(SaveWindowPng(editor, std::string(folder) + "/envelope-editor-wave-monitor-off.png", 300));
+    EXPECT_EQ(text(), L"Wave Monitor is off (Settings -> System...)");
+    EXPECT_EQ(text(), wave_display::StatusText(false));
+
+    monitor = true;
+    InvalidateRect(wave, nullptr, FALSE);
+    const std::vector<COLORREF> on = centre();
+    EXPECT_EQ(text(), L"");
+    int differing = 0;
+    for (size_t i = 0; i < off.size(); ++i) differing += off[i] != on[i];
+    EXPECT_GT(differing, 40);  // the words, drawn only while it is off
 }
 
 }  // namespace

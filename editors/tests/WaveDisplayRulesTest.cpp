@@ -83,3 +83,11 @@ TEST(WaveDisplayRules, GridAndReadout) {
     EXPECT_EQ(ReadoutText(100, 176.4, 0), L"17640 sample (400.000 ms)");
     EXPECT_EQ(ReadoutText(0, 176.4, 8820), L"8820 sample (200.000 ms)");
 }
+
+TEST(WaveDisplayRules, SaysWhereToSwitchWaveMonitorOnWhileItIsOff) {
+    EXPECT_EQ(wave_display::StatusText(true), L"");
+    const std::wstring off = wave_display::StatusText(false);
+    EXPECT_NE(off.find(L"Wave Monitor is off"), std::wstring::npos);
+    // The menu and item that open the dialog holding the check box, as the menu bar names them.
+    EXPECT_NE(off.find(L"Settings -> System..."), std::wstring::npos);
+}

@@ -75,7 +75,7 @@ TEST(ControlPointList, AddPointByTimeSetsModelPositionAndRecordsOneUndoStep) {
     EXPECT_EQ(p->bFixedX, 1);
     EXPECT_EQ(p->bFixedY, 0);
     EXPECT_EQ(l.UndoCount(), 1);
-    EXPECT_EQ(l.RedoCount(), 1);  // no edit clears the redo history
+    EXPECT_EQ(l.RedoCount(), 0);  // a new edit clears the redo history
     ASSERT_EQ(l.list.size(), 1u);
     EXPECT_EQ(l.list.back(), p);
 
@@ -127,26 +127,43 @@ TEST(ControlPointList, UndoAndRedoSwapWholeStates) {
     EXPECT_TRUE(trace.Contains("Redo(): Undo: 1, Redo: 0\n"));
 }
 
-TEST(ControlPointList, RedoAfterANewEditRestoresTheStateFromBeforeThatEdit) {
-    ControlPointList l;
-    l.AddPoint(10, 0);
-    l.AddPoint(20, 0);
-    l.Undo();  // [10], redo holds [10, 20]
-    l.AddPoint(30, 0);
-    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10, 30}));
-    EXPECT_EQ(l.UndoCount(), 2);
-    EXPECT_EQ(l.RedoCount(), 1);
+TEST(ControlPointList, EveryNewEditClearsTheRedoHistory) {
+    struct Case {
+        const char* name;
+        void (*edit)(ControlPointList&);
+        std::vector<int> after;  // pixel x of the points after the edit
+    };
+    const Case cases[] = {
+        {"AddPoint by pixel", [](ControlPointList& l) { l.AddPoint(30, 0); }, {5, 10, 30}},
+        {"AddPoint by time", [](ControlPointList& l) { l.AddPoint(0.5, 0.8, 0, 0)->bpPoint.x = 40; }, {5, 10, 40}},
+        {"DeletePoint", [](ControlPointList& l) { l.DeletePoint(l.list[1]); }, {5}},
+        {"Do before a move",
+         [](ControlPointList& l) {
+             l.Do();
+             l.list[1]->bpPoint.x = 15;
+         },
+         {5, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlPointList l = ListAt({5, 10});
+        l.AddPoint(20, 0);
+        l.Undo();  // [5, 10], redo holds [5, 10, 20]
+        ASSERT_EQ(l.RedoCount(), 1);
 
-    l.Redo();
-    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10, 20}));
-    l.Undo();
-    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10, 30}));
-    l.Undo();
-    EXPECT_EQ(PixelXs(l.list), (std::vector<int>{10}));
-    l.Undo();
-    EXPECT_TRUE(l.list.empty());
-    EXPECT_EQ(l.UndoCount(), 0);
-    EXPECT_EQ(l.RedoCount(), 3);
+        c.edit(l);
+        EXPECT_EQ(PixelXs(l.list), c.after);
+        EXPECT_EQ(l.UndoCount(), 1);
+        EXPECT_EQ(l.RedoCount(), 0);
+
+        l.Redo();  // nothing left to redo: the state with 20 is gone
+        EXPECT_EQ(PixelXs(l.list), c.after);
+        l.Undo();
+        EXPECT_EQ(PixelXs(l.list), (std::vector<int>{5, 10}));
+        EXPECT_EQ(l.RedoCount(), 1);
+        l.Redo();  // redo brings back the new edit, not the undone one
+        EXPECT_EQ(PixelXs(l.list), c.after);
+    }
 }
 
 TEST(ControlPointList, StoredStatesAreIndependentOfLaterEdits) {
@@ -336,16 +353,18 @@ TEST(ControlPointList, DeletePointRemovesThePointAndRecordsAnUndoStep) {
 }
 
 TEST(ControlPointList, DeletePointOfAForeignOrMissingPointChangesNothing) {
+    ControlPointList l = ListAt({1, 2, 3});
+    l.Do();
+    l.Undo();  // one undone state, which a refused delete must keep
     RecordingTrace trace;
     ScopedTrace scope(trace);
-    ControlPointList l = ListAt({1, 2, 3});
     ControlPointList other = ListAt({2});
     const std::vector<ControlPointPtr> before = l.list;
     const ControlPointPtr candidates[] = {other.list[0], std::make_shared<ControlPoint>(*l.list[1]), nullptr};
     for (const ControlPointPtr& p : candidates) l.DeletePoint(p);
     EXPECT_EQ(l.list, before);
     EXPECT_EQ(l.UndoCount(), 0);
-    EXPECT_EQ(l.RedoCount(), 0);
+    EXPECT_EQ(l.RedoCount(), 1);
     EXPECT_EQ(trace.lines().size(), 3u);
     EXPECT_TRUE(trace.Contains("DeletePoint()"));
 }

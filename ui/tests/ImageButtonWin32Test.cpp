@@ -1,11 +1,13 @@
 #include "ui/GdiPlusBitmapWin32.h"
 #include "ui/ImageButtonWin32.h"
 #include "ui/tests/ControlHostWin32.h"
+#include "testsupport/UserInputWin32.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,18 @@ namespace {
 using control_host::kControlId;
 using control_host::kKnobMessage;
 using KnobWin32 = control_host::ControlHost;
+
+// What the knob's tooltip says, and whether it is on the screen.
+std::wstring TooltipText(const ImageButton& knob) {
+    wchar_t text[80] = L"";
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hwnd = knob.m_toolInfo.hwnd;
+    info.uId = knob.m_toolInfo.uId;
+    info.lpszText = text;
+    SendMessageW(knob.m_tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
 
 }  // namespace
 
@@ -139,6 +153,38 @@ TEST_F(KnobWin32, AValueShownFromAnotherThreadRepaintsWithoutAReport) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_TRUE(Values(kKnobMessage).empty());
+}
+
+// The mouse rests on the knob and the wheel turns it: the value moves with the cursor standing
+// still, and the tooltip a user reads says the new value at once, notch by notch.
+TEST_F(KnobWin32, TheTooltipFollowsAWheelTurnWithTheMouseStandingStill) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Pan, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    knob->SetValue(0.5);
+    ShowWindow(parent, SW_SHOW);
+    SetForegroundWindow(parent);
+    UpdateWindow(parent);
+    const POINT over = user_input::Centre(control);
+    user_input::MoveTo(POINT{over.x - 3, over.y});
+    user_input::MoveTo(over);
+    ASSERT_TRUE(user_input::PumpUntil([&] { return IsWindowVisible(knob->m_tooltip) != FALSE; }, 3000));
+    EXPECT_EQ(TooltipText(*knob), L"Cent");
+
+    struct Turn {
+        int delta;
+        const wchar_t* shown;
+    };
+    const Turn turns[] = {{WHEEL_DELTA, L"R1"}, {WHEEL_DELTA, L"R2"}, {-3 * WHEEL_DELTA, L"L49"}};
+    for (const Turn& turn : turns) {
+        const int before = knob->Value();
+        user_input::WheelAt(over, turn.delta);
+        EXPECT_TRUE(user_input::PumpUntil([&] { return knob->Value() != before; }, 3000)) << turn.shown;
+        user_input::Pump(100);
+        EXPECT_EQ(TooltipText(*knob), turn.shown);
+        EXPECT_TRUE(IsWindowVisible(knob->m_tooltip));
+    }
+    EXPECT_EQ(knob->Value(), 49);
 }
 
 TEST(GdiPlusBitmapWin32, AMissingPngResourceGivesNoBitmap) {
