@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -339,6 +340,10 @@ int main(int argc, char** argv) {
     steps.Run("every knob turns when dragged", [&] {
         for (const Control& c : Controls(main))
             if (!c.button) walk.ClickAndSee(process.dwProcessId, main, c, "knob " + std::to_string(c.id));
+        user_input::MoveTo(POINT{5, 700});
+        Check(WaitFor([&] { return TopWindows(process.dwProcessId, L"tooltips_class32").empty(); }, 2000),
+              "no knob's value stays shown once the mouse has left the knobs (" +
+                  std::to_string(TopWindows(process.dwProcessId, L"tooltips_class32").size()) + " shown)");
         walk.Shot(main, "knobs-turned");
         return true;
     });

@@ -4,13 +4,22 @@
 
 #include <cstdint>
 
-std::vector<std::uint32_t> ScreenPixels(const RECT& area) {
-    // Only what lies on the screen can be read: a copy that reaches past its edge copies nothing.
+namespace {
+
+// Only what lies on the screen can be read: a copy that reaches past its edge copies nothing.
+RECT OnScreen(const RECT& area) {
     const RECT screenRect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                           GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                           GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     RECT r{};
-    if (!IntersectRect(&r, &area, &screenRect)) return {};
+    IntersectRect(&r, &area, &screenRect);
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ScreenPixels(const RECT& area) {
+    const RECT r = OnScreen(area);
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return {};
     HDC screen = GetDC(nullptr);
@@ -23,14 +32,17 @@ std::vector<std::uint32_t> ScreenPixels(const RECT& area) {
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const auto* first = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> pixels(first, first + static_cast<size_t>(w) * h);
-    for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
+    std::vector<std::uint32_t> pixels;
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const auto* first = static_cast<const std::uint32_t*>(bits);
+        pixels.assign(first, first + static_cast<size_t>(w) * h);
+        for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return pixels;
@@ -56,9 +68,12 @@ bool SaveWindowPng(HWND window, const std::string& path, DWORD settleMillisecond
     }
     RECT r;
     GetWindowRect(window, &r);
+    // A window partly off the screen is shown as far as the screen shows it.
+    r = OnScreen(r);
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return false;
     const std::vector<std::uint32_t> pixels = ScreenPixels(r);
+    if (pixels.size() != static_cast<size_t>(w) * h) return false;
     Image image(w, h, Rgb{});
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

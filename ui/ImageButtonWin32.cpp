@@ -14,6 +14,10 @@ const COLORREF kBackground = RGB(54, 56, 48);
 
 // One position for all knobs: the tooltip is only moved when the cursor really moved.
 POINT g_lastTooltipPoint = {-1, -1};
+// The knob whose tooltip shows (GUI thread). The mouse is on one knob at a time, so one tip at a
+// time: the leave notice of a knob can be lost when the mouse goes straight from a drag on it to
+// another knob, and its tip must not stay on the screen then.
+ImageButton* g_tooltipShown = nullptr;
 
 void ReportTooltipFailureOnce() {
     static bool shown = false;  // GUI thread; one message per run, not one per knob
@@ -58,6 +62,7 @@ ImageButton::ImageButton(HWND parent, int controlId, KnobKind kind, UINT message
 }
 
 ImageButton::~ImageButton() {
+    if (g_tooltipShown == this) g_tooltipShown = nullptr;
     // The tooltip is owned by the dialog (a popup's owner is always a top-level window), so it
     // does not go away with the control by itself.
     if (m_tooltip && IsWindow(m_tooltip)) DestroyWindow(m_tooltip);
@@ -124,12 +129,20 @@ void ImageButton::Paint() {
     EndPaint(m_window, &ps);
 }
 
+void ImageButton::HideTooltip() {
+    SendMessageW(m_tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_toolInfo));
+    m_tooltipTracking = false;
+    if (g_tooltipShown == this) g_tooltipShown = nullptr;
+}
+
 void ImageButton::UpdateTooltip(POINT clientPoint) {
     if (m_tooltipsEnabled && !m_tooltipTracking) {
+        if (g_tooltipShown && g_tooltipShown != this) g_tooltipShown->HideTooltip();
         TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_window, 0};
         TrackMouseEvent(&track);
         SendMessageW(m_tooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&m_toolInfo));
         m_tooltipTracking = true;
+        g_tooltipShown = this;
     }
     // The wheel changes the value with the cursor standing still, so the text follows the value
     // and the position follows the cursor, each only when it changed.
@@ -182,6 +195,12 @@ bool ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         // a capture that another window has taken meanwhile stays where it is.
         EndDrag();
         if (GetCapture() == window) ReleaseCapture();
+        if (m_tooltipTracking) {
+            // The capture is gone: ask again to hear when the mouse leaves, since the request
+            // made before the drag may have ended with the capture.
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_window, 0};
+            TrackMouseEvent(&track);
+        }
         break;
     case WM_CAPTURECHANGED:
         // Another window took the mouse (a switch to another program, a menu, a message box):
@@ -204,8 +223,7 @@ bool ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     }
     case WM_MOUSELEAVE:
-        SendMessageW(m_tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_toolInfo));
-        m_tooltipTracking = false;
+        HideTooltip();
         result = 0;
         return true;
     default:

@@ -77,6 +77,7 @@ private:
     void Repaint();
     void Report();
     void UpdateTooltip(POINT clientPoint);
+    void HideTooltip();
     KnobImage m_image;
     std::wstring m_tooltipText;  // what the tooltip shows now
 };

@@ -187,6 +187,29 @@ TEST_F(KnobWin32, TheTooltipFollowsAWheelTurnWithTheMouseStandingStill) {
     EXPECT_EQ(knob->Value(), 49);
 }
 
+// A knob turned with a drag shows its value while the mouse is on it, and not after the mouse
+// has gone elsewhere: the tip of every knob once dragged must not stay on the screen.
+TEST_F(KnobWin32, TheTooltipGoesWhenTheMouseLeavesAfterADrag) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Pan, kKnobMessage, KnobImage{});
+    ASSERT_TRUE(knob);
+    knob->SetValue(0.5);
+    ShowWindow(parent, SW_SHOW);
+    SetForegroundWindow(parent);
+    UpdateWindow(parent);
+    RECT r;
+    GetWindowRect(control, &r);
+    const POINT centre = user_input::Centre(control);
+    user_input::MoveTo(POINT{centre.x - 3, centre.y});
+    user_input::Drag(POINT{centre.x, r.bottom - 2}, POINT{r.left + 2, r.top + 2});
+    ASSERT_TRUE(user_input::PumpUntil([&] { return knob->Value() != 50; }, 3000)) << "the drag turns the knob";
+    EXPECT_TRUE(IsWindowVisible(knob->m_tooltip)) << "the value shows while the mouse is on the knob";
+    user_input::MoveTo(POINT{r.right + 80, r.bottom + 80});
+    user_input::MoveTo(POINT{r.right + 90, r.bottom + 90});
+    EXPECT_TRUE(user_input::PumpUntil([&] { return !IsWindowVisible(knob->m_tooltip); }, 3000))
+        << "the tooltip stays after the mouse has left the knob";
+}
+
 TEST(GdiPlusBitmapWin32, AMissingPngResourceGivesNoBitmap) {
     GdiPlusSession gdiplus;
     ASSERT_TRUE(gdiplus.Started());
