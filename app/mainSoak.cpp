@@ -321,9 +321,17 @@ int main(int argc, char** argv) {
     Check(openAndCloseEditor() && reloadInstrument() && reloadKit() && restartOutput(),
           "every action works once before the first count");
     const int reloadsBeforeCount = reloads;
-    Sleep(5000);
+    // A kit reload asks its question after the file dialog has gone: no question may still be up
+    // (with its windows) when the program is measured.
+    const auto settle = [&](DWORD milliseconds) {
+        for (DWORD waited = 0; waited < milliseconds; waited += 100) {
+            AnswerUnsavedQuestion(pid);
+            Sleep(100);
+        }
+    };
+    settle(5000);
     PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-    Sleep(1000);
+    settle(1000);
     const Resources first = Measure(main, pid);
     Report("start", first);
 
@@ -341,7 +349,7 @@ int main(int argc, char** argv) {
     storming.store(false);
     stormThread.join();
     PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-    Sleep(1000);
+    settle(1000);
     const Resources last = Measure(main, pid);
     Report("end", last);
     // Wine's common file dialog keeps one kernel handle each time it is shown, in any program (a
