@@ -88,11 +88,6 @@ void AppController::SetPanFromKnob(int slot, uintptr_t wParam) {
 
 void AppController::SetMasterFromKnob(uintptr_t wParam) { m_engine.Mixer().SetMasterLevel(KnobMessageFraction(wParam)); }
 
-void AppController::ResetMixerControls() {
-    m_engine.Mixer().SetMasterLevel(1.0);
-    m_engine.Mixer().ResetInstrumentControls();
-}
-
 bool AppController::LoadKit(const std::wstring& path) { return m_kits.LoadKitFile(path); }
 void AppController::EnableMixer() { m_engine.Mixer().Enable(); }
 void AppController::SaveWave(void* owner) { m_waves.SaveWave(owner); }

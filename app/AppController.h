@@ -1,5 +1,5 @@
 // What the main window does, apart from any window: playing an instrument, the knob values,
-// the one-time load of the default kit, the kit load's reset and the order of shutdown. The
+// the one-time load of the default kit, the kit load and the order of shutdown. The
 // Win32 window procedure only translates messages into these calls; tests drive them natively.
 #pragma once
 
@@ -117,9 +117,8 @@ public:
     void SetPanFromKnob(int slot, uintptr_t wParam);
     void SetMasterFromKnob(uintptr_t wParam);
 
-    // Kit load: levels 1.0, pans 0.5 and the master 1.0 before the Open dialog (also when it is
-    // cancelled); then the chosen file; then the mixer is enabled in either case.
-    void ResetMixerControls();
+    // Kit load: the chosen file (which starts levels, pans and the master over only when it is
+    // taken as a kit); then the mixer is enabled, whether a file was chosen or not.
     bool LoadKit(const std::wstring& path);
     void EnableMixer();
     void SaveWave(void* owner);

@@ -191,7 +191,9 @@ struct InstrumentFile {
         const std::wstring text = ItemText(dialog, IDC_INSTRUMENT_FILE_PATH);
         if (!state.saving) {
             // The load shows its own messages; the dialog closes whatever the result.
-            state.succeeded = state.context.files.loadParameterFile(slot, text);
+            KitFiles& files = state.context.files;
+            state.succeeded = state.context.startMixerOver ? files.loadParameterFileStartingMixerOver(slot, text)
+                                                           : files.loadParameterFile(slot, text);
             EndDialog(dialog, IDOK);
             return;
         }

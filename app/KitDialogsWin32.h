@@ -15,6 +15,8 @@ struct KitDialogContext {
     Kit& kit;
     KitFiles& files;
     KitView& view;
+    // The instrument load starts the mixer over once it has taken its file (the main window's).
+    bool startMixerOver = false;
 };
 
 // Template 168. True when the kit file and its instrument files were written; the note labels

@@ -426,11 +426,10 @@ void MainWindow::OnCommand(int id) {
         RunSaveAll();
         break;
     case IDM_LOAD_INSTRUMENT:
-        // As the kit load's first step: the mixer's levels, pans and master start over.
-        m_controller.ResetMixerControls();
-        SetKnobsFromModel();
+        // As a kit load does, the mixer's levels, pans and master start over, once a file is taken.
         if (m_kit && m_files && m_view)
-            RunLoadInstrumentDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+            RunLoadInstrumentDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view, true}, m_window);
+        SetKnobsFromModel();
         break;
     case IDM_SAVE_INSTRUMENT:
         if (m_kit && m_files && m_view)
@@ -488,10 +487,11 @@ void MainWindow::OnReopenEditor() {
     if (m_editor) m_editor->Tracker().ReopenRequested();
 }
 
+// The mixer starts over inside the load, once the file is known to be a kit: a cancelled dialog
+// or a refused file keeps every level, pan and the master.
 void MainWindow::OnLoadKit() {
-    m_controller.ResetMixerControls();
-    SetKnobsFromModel();
     if (std::wstring path; AskOpenKitPath(m_window, path)) m_controller.LoadKit(path);
+    SetKnobsFromModel();
     RefreshNoteNumbers();
     m_controller.EnableMixer();
 }

@@ -119,12 +119,30 @@ void Report(const char* when, const Resources& r) {
     std::fflush(stdout);
 }
 
-// Answers whatever question or message the program shows (beside its main window) with No or
-// OK, and says what it was; true when there was one.
+bool IsUnsavedQuestion(HWND box) {
+    return StaticTexts(box).find(L"The kit has unsaved changes. Save them first?") != std::wstring::npos;
+}
+
+// The storm's level moves are unsaved changes of the kit, so a kit or instrument load asks
+// about them first: the soak answers No and goes on. True when it answered.
+bool AnswerUnsavedQuestion(DWORD process) {
+    bool any = false;
+    for (HWND box : TopWindows(process, L"#32770")) {
+        if (!IsUnsavedQuestion(box)) continue;
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+        any = true;
+    }
+    return any;
+}
+
+// Answers whatever other question or message the program shows (beside its main window) with
+// No or OK, and says what it was; true when there was one.
 bool DismissBoxes(HWND main, DWORD process) {
+    AnswerUnsavedQuestion(process);
     bool any = false;
     for (HWND box : TopWindows(process, L"#32770")) {
         if (box == main || Text(box).rfind(L"Edit Dialog", 0) == 0) continue;
+        if (IsUnsavedQuestion(box)) continue;
         std::printf("SOAK note: a window \"%s\" said \"%s\"\n", Narrow(Text(box)).c_str(),
                     Narrow(StaticTexts(box)).c_str());
         PostMessageW(box, WM_COMMAND, GetDlgItem(box, IDNO) ? IDNO : IDOK, 0);
@@ -236,7 +254,10 @@ int main(int argc, char** argv) {
         SetText(load, IDC_INSTRUMENT_FILE_PATH, inProgram((std::string(names[k]) + ".prm").c_str()));
         Choose(load, IDC_INSTRUMENT_FILE_SLOT, slots[k]);
         PostClick(load, IDOK);
-        const bool closed = WaitFor([&] { return !IsWindow(load); }, 10000);
+        const bool closed = WaitFor([&] {
+            AnswerUnsavedQuestion(pid);
+            return !IsWindow(load);
+        }, 10000);
         if (closed) ++instrumentLoads;
         return closed;
     };
@@ -300,9 +321,17 @@ int main(int argc, char** argv) {
     Check(openAndCloseEditor() && reloadInstrument() && reloadKit() && restartOutput(),
           "every action works once before the first count");
     const int reloadsBeforeCount = reloads;
-    Sleep(5000);
+    // A kit reload asks its question after the file dialog has gone: no question may still be up
+    // (with its windows) when the program is measured.
+    const auto settle = [&](DWORD milliseconds) {
+        for (DWORD waited = 0; waited < milliseconds; waited += 100) {
+            AnswerUnsavedQuestion(pid);
+            Sleep(100);
+        }
+    };
+    settle(5000);
     PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-    Sleep(1000);
+    settle(1000);
     const Resources first = Measure(main, pid);
     Report("start", first);
 
@@ -320,7 +349,7 @@ int main(int argc, char** argv) {
     storming.store(false);
     stormThread.join();
     PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-    Sleep(1000);
+    settle(1000);
     const Resources last = Measure(main, pid);
     Report("end", last);
     // Wine's common file dialog keeps one kernel handle each time it is shown, in any program (a

@@ -1,6 +1,6 @@
 // What the kit-file operations change in an engine when they load an instrument or a kit: the
 // instrument's cutoff offset rows (from the kit's voice, read under the kit lock) and the
-// mixer's levels and pans. GUI thread.
+// mixer's levels, pans and master level. GUI thread.
 #pragma once
 
 #include "engine/KitMixer.h"
@@ -21,6 +21,7 @@ public:
     void SetInstrumentPan(int slot, double pan) override { m_mixer.SetInstrumentPan(slot, pan); }
     double InstrumentLevel(int slot) const override { return m_mixer.InstrumentLevel(slot); }
     double InstrumentPan(int slot) const override { return m_mixer.InstrumentPan(slot); }
+    void SetMasterLevel(double level) override { m_mixer.SetMasterLevel(level); }
 
 private:
     Kit& m_kit;

@@ -48,7 +48,8 @@ std::string VoiceFingerprint(const Kit& kit, int slot) {
     return out.str();
 }
 
-void KitChanges::Remember(const Kit& kit) {
+void KitChanges::Remember(const Kit& kit, const KitMixerValues& mixer) {
+    m_mixer = mixer;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         m_voices[static_cast<size_t>(slot)] = VoiceFingerprint(kit, slot);
         m_notes[static_cast<size_t>(slot)] = kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed);
@@ -60,7 +61,8 @@ bool KitChanges::SlotChanged(const Kit& kit, int slot) const {
     return VoiceFingerprint(kit, slot) != m_voices[static_cast<size_t>(slot)];
 }
 
-bool KitChanges::Changed(const Kit& kit) const {
+bool KitChanges::Changed(const Kit& kit, const KitMixerValues& mixer) const {
+    if (MixerChanged(mixer)) return true;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed) != m_notes[static_cast<size_t>(slot)])
             return true;

@@ -1,6 +1,8 @@
-// Whether the kit holds edits that no kit file has: the voices' content and the note map,
-// compared with what they were when the kit was last loaded or saved as a whole. The run-time
-// mute flags and the mixer's levels and pans are not part of it. GUI thread.
+// Whether the kit holds edits that no kit file has: the voices' content, the note map and each
+// slot's mixer level and pan, compared with what they were when the kit was last loaded or saved
+// as a whole. Level and pan count as "Save ALL" writes them, so a knob turned away and back to
+// the same file value is no change. The run-time mute flags and the master level (which no file
+// keeps) are not part of it. GUI thread.
 #pragma once
 
 #include "model/EngineDimensions.h"
@@ -14,16 +16,27 @@ class Kit;
 // kit lock only while the voice is copied.
 std::string VoiceFingerprint(const Kit& kit, int slot);
 
+// Each slot's mixer level and pan as a kit file line holds them (0..127).
+struct KitMixerValues {
+    std::array<int, kSlotCount> levels{};
+    std::array<int, kSlotCount> pans{};
+    bool operator==(const KitMixerValues& other) const { return levels == other.levels && pans == other.pans; }
+    bool operator!=(const KitMixerValues& other) const { return !(*this == other); }
+};
+
 class KitChanges {
 public:
-    // The kit as it is now counts as saved.
-    void Remember(const Kit& kit);
+    // The kit and the mixer as they are now count as saved.
+    void Remember(const Kit& kit, const KitMixerValues& mixer);
     // The slot's voice differs from the remembered one.
     bool SlotChanged(const Kit& kit, int slot) const;
-    // Any voice or any note differs.
-    bool Changed(const Kit& kit) const;
+    // Some slot's level or pan differs.
+    bool MixerChanged(const KitMixerValues& mixer) const { return mixer != m_mixer; }
+    // Any voice, note, level or pan differs.
+    bool Changed(const Kit& kit, const KitMixerValues& mixer) const;
 
 private:
     std::array<std::string, kSlotCount> m_voices;
     std::array<int, kSlotCount> m_notes{};
+    KitMixerValues m_mixer;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cwctype>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,9 +60,12 @@ KitLineKind ParseKitLine(const std::wstring& line, KitLine& parsed) {
     return KitLineKind::Instrument;
 }
 
+int KitLevelValue(double level) { return ScaledValue(level, 127.0); }
+int KitPanValue(double pan) { return ScaledValue(pan, 128.0); }
+
 std::wstring FormatKitLine(int slot, const std::wstring& fileName, int note, double level, double pan) {
     return std::to_wstring(slot + 1) + L"," + fileName + L"," + std::to_wstring(note) + L"," +
-           std::to_wstring(ScaledValue(level, 127.0)) + L"," + std::to_wstring(ScaledValue(pan, 128.0));
+           std::to_wstring(KitLevelValue(level)) + L"," + std::to_wstring(KitPanValue(pan));
 }
 
 double LevelFromKitValue(int value) { return value / 127.0; }
@@ -81,4 +85,22 @@ void DecodeKitLines(std::string bytes, std::vector<std::wstring>& lines, std::ve
         lines.push_back(ok ? line : std::wstring());
         undecodable.push_back(!ok);
     }
+}
+
+KitFileContent ParseKitFile(std::string bytes) {
+    std::vector<std::wstring> lines;
+    std::vector<bool> undecodable;
+    DecodeKitLines(std::move(bytes), lines, undecodable);
+    KitFileContent content;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        KitLine line;
+        const KitLineKind kind = undecodable[i] ? KitLineKind::Unreadable : ParseKitLine(lines[i], line);
+        if (kind == KitLineKind::Unreadable) content.unreadable.push_back(i + 1);
+        if (kind == KitLineKind::Instrument) content.lines.push_back(std::move(line));
+    }
+    return content;
+}
+
+bool IsKitFileContent(const KitFileContent& content) {
+    return !content.lines.empty() && content.unreadable.size() <= content.lines.size();
 }

@@ -28,9 +28,25 @@ KitLineKind ParseKitLine(const std::wstring& line, KitLine& parsed);
 // in `lines` and flagged in `undecodable`.
 void DecodeKitLines(std::string bytes, std::vector<std::wstring>& lines, std::vector<bool>& undecodable);
 
+// A whole kit file read before anything of it is used: its kit lines in reading order and the
+// numbers (from 1) of the lines that are neither kit lines nor blank.
+struct KitFileContent {
+    std::vector<KitLine> lines;
+    std::vector<size_t> unreadable;
+};
+KitFileContent ParseKitFile(std::string bytes);
+
+// A file is taken as a kit file when it has a kit line and no more unreadable lines than kit
+// lines: anything else (an instrument file, a text, a picture chosen by mistake) is refused whole
+// rather than read as a kit with thousands of bad lines.
+bool IsKitFileContent(const KitFileContent& content);
+
 // "slot,file,note,level,pan" for slot 0..15, with the mixer values converted as the file keeps
 // them: trunc(level × 127) and trunc(pan × 128) limited to 127.
 std::wstring FormatKitLine(int slot, const std::wstring& fileName, int note, double level, double pan);
+// The two mixer values as FormatKitLine writes them.
+int KitLevelValue(double level);
+int KitPanValue(double pan);
 
 double LevelFromKitValue(int value);  // value ÷ 127
 double PanFromKitValue(int value);    // ÷ 127 above 64, else ÷ 128: 64 is exactly the centre

@@ -51,6 +51,26 @@ bool IsDeviceName(const std::wstring& stem) {
            base[3] >= L'1' && base[3] <= L'9';
 }
 
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+std::wstring NotKitFileMessage(const std::wstring& path) {
+    return Quoted(path) + L" is not a kit file: nothing was loaded.";
+}
+
+// One message for all the lines a kit load skipped: the first few numbers and how many in all,
+// so that a damaged file costs the user one box, not one per line.
+std::wstring UnreadableLinesMessage(const std::wstring& path, const std::vector<size_t>& numbers) {
+    constexpr size_t kListed = 5;
+    if (numbers.size() == 1)
+        return L"Read Error : line " + std::to_wstring(numbers.front()) + L" of " + Quoted(path) +
+               L" cannot be read and was skipped.";
+    std::wstring text = L"Read Error : " + std::to_wstring(numbers.size()) + L" lines of " + Quoted(path) +
+                        L" cannot be read and were skipped: lines ";
+    for (size_t i = 0; i < numbers.size() && i < kListed; ++i) text += (i ? L", " : L"") + std::to_wstring(numbers[i]);
+    if (numbers.size() > kListed) text += L" and " + std::to_wstring(numbers.size() - kListed) + L" more";
+    return text + L".";
+}
+
 }  // namespace
 
 std::wstring InstrumentFileStem(const std::wstring& name, int slot) {
@@ -71,7 +91,24 @@ std::wstring KitWindowTitle(const std::wstring& path) {
 
 KitFiles::KitFiles(Kit& kit, KitView& view, InstrumentControls& controls)
     : m_kit(kit), m_view(view), m_controls(controls) {
-    m_changes.Remember(m_kit);
+    RememberKit();
+}
+
+KitMixerValues KitFiles::MixerValues() const {
+    KitMixerValues values;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        values.levels[static_cast<size_t>(slot)] = KitLevelValue(m_controls.InstrumentLevel(slot));
+        values.pans[static_cast<size_t>(slot)] = KitPanValue(m_controls.InstrumentPan(slot));
+    }
+    return values;
+}
+
+void KitFiles::StartMixerOver() {
+    m_controls.SetMasterLevel(1.0);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        m_controls.SetInstrumentLevel(slot, 1.0);
+        m_controls.SetInstrumentPan(slot, 0.5);
+    }
 }
 
 bool AskToSaveChanges(const std::function<bool()>& saveAll) {
@@ -85,7 +122,7 @@ bool AskToSaveChanges(const std::function<bool()>& saveAll) {
     }
 }
 
-bool KitFiles::MayDiscardKit() { return !m_changes.Changed(m_kit) || m_view.MayDiscardChanges(-1); }
+bool KitFiles::MayDiscardKit() { return !HasUnsavedChanges() || m_view.MayDiscardChanges(-1); }
 
 bool KitFiles::TakeInstrument(int slot, const VoiceParam& loaded) {
     auto voice = std::make_unique<VoiceParam>();
@@ -97,7 +134,13 @@ bool KitFiles::TakeInstrument(int slot, const VoiceParam& loaded) {
     return true;
 }
 
-bool KitFiles::loadParameterFile(int slot, const std::wstring& path) {
+bool KitFiles::loadParameterFile(int slot, const std::wstring& path) { return LoadParameterFile(slot, path, false); }
+
+bool KitFiles::loadParameterFileStartingMixerOver(int slot, const std::wstring& path) {
+    return LoadParameterFile(slot, path, true);
+}
+
+bool KitFiles::LoadParameterFile(int slot, const std::wstring& path, bool startMixerOver) {
     std::ifstream in(PathFromWide(path), std::ios::binary);
     if (!in.is_open()) {
         ShowFileError(L"File Not Existance: " + path);
@@ -130,10 +173,12 @@ bool KitFiles::loadParameterFile(int slot, const std::wstring& path) {
         ShowFileError(L"File Read Error!!");
         return false;
     }
-    if (m_askBeforeReplacing) {
-        const bool edited = wholeKit ? m_changes.Changed(m_kit) : !metallic && m_changes.SlotChanged(m_kit, slot);
-        if (edited && !m_view.MayDiscardChanges(wholeKit ? -1 : slot)) return false;
+    if (!m_insideKitLoad) {
+        const bool mixerLost = startMixerOver && m_changes.MixerChanged(MixerValues());
+        const bool edited = wholeKit ? HasUnsavedChanges() : !metallic && m_changes.SlotChanged(m_kit, slot);
+        if ((edited || mixerLost) && !m_view.MayDiscardChanges(wholeKit || mixerLost ? -1 : slot)) return false;
     }
+    if (startMixerOver) StartMixerOver();
     if (wholeKit || metallic) {
         if (wholeKit) {
             m_view.VoicesReplacing(-1);
@@ -146,14 +191,14 @@ bool KitFiles::loadParameterFile(int slot, const std::wstring& path) {
         }
         if (wholeKit) {
             m_view.VoicesReplaced(-1);
-            m_changes.Remember(m_kit);
+            RememberKit();
         }
     } else {
         m_view.VoicesReplacing(slot);
         TakeInstrument(slot, *voices.front());
         m_view.VoicesReplaced(slot);
     }
-    m_view.SetTitle(KitWindowTitle(path));
+    if (!m_insideKitLoad) m_view.SetTitle(KitWindowTitle(path));
     return true;
 }
 
@@ -182,71 +227,63 @@ bool KitFiles::saveInstrumentFile(int slot, const std::wstring& path) {
 void KitFiles::ApplyKitLine(int slot, const KitLine& line) {
     const auto index = static_cast<size_t>(slot);
     m_kit.NoteMap[index].store(line.note.value_or(DefaultNoteMap[index]), std::memory_order_relaxed);
-    const double level = LevelFromKitValue(line.level);
-    const double pan = PanFromKitValue(line.pan);
-    m_controls.SetInstrumentLevel(slot, level);
-    m_controls.SetInstrumentPan(slot, pan);
-    m_view.ShowInstrumentControls(slot, level, pan);
+    m_controls.SetInstrumentLevel(slot, LevelFromKitValue(line.level));
+    m_controls.SetInstrumentPan(slot, PanFromKitValue(line.pan));
 }
 
-bool KitFiles::loadKitFile(const std::wstring& path) {
+bool KitFiles::ReadKitFile(const std::wstring& path, KitFileContent& content) {
     std::ifstream in(PathFromWide(path), std::ios::binary);
     if (!in.is_open()) {
         ShowFileError(L"File Open Error!!");
         return false;
     }
-    if (m_changes.Changed(m_kit)) {
-        // The file stays closed while the question (and perhaps a save over this very file) runs.
-        in.close();
-        if (!m_view.MayDiscardChanges(-1)) return false;
-        in.open(PathFromWide(path), std::ios::binary);
-        if (!in.is_open()) {
-            ShowFileError(L"File Open Error!!");
-            return false;
-        }
+    content = ParseKitFile(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    if (content.lines.empty() && content.unreadable.empty()) {
+        ShowFileError(L"Read Error : No Inst.");
+        return false;
     }
-    // Whatever the load does from here on, the kit it leaves is what counts as loaded.
-    struct Settle {
-        KitFiles& files;
-        ~Settle() {
-            files.m_askBeforeReplacing = true;
-            files.m_changes.Remember(files.m_kit);
-        }
-    } settle{*this};
-    m_askBeforeReplacing = false;
+    if (!IsKitFileContent(content)) {
+        ShowFileError(NotKitFileMessage(path));
+        return false;
+    }
+    return true;
+}
+
+bool KitFiles::loadKitFile(const std::wstring& path) {
+    KitFileContent content;
+    if (!ReadKitFile(path, content)) return false;
+    if (HasUnsavedChanges()) {
+        if (!m_view.MayDiscardChanges(-1)) return false;
+        // The question may have saved over this very file: what loads is what it holds now.
+        if (!ReadKitFile(path, content)) return false;
+    }
+    struct InsideKitLoad {
+        bool& flag;
+        ~InsideKitLoad() { flag = false; }
+    } inside{m_insideKitLoad};
+    m_insideKitLoad = true;
     m_view.CloseVoiceEditor();
     m_kit.ResetNoteMap();
-    const std::wstring folder = FolderOf(path);
-    std::vector<std::wstring> lines;
-    std::vector<bool> undecodable;
-    DecodeKitLines(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), lines,
-                   undecodable);
-    in.close();
-    std::vector<KitLine> instruments;
-    std::vector<size_t> unreadable;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        KitLine line;
-        const KitLineKind kind = undecodable[i] ? KitLineKind::Unreadable : ParseKitLine(lines[i], line);
-        if (kind == KitLineKind::Unreadable) unreadable.push_back(i + 1);
-        if (kind != KitLineKind::Instrument) continue;
+    StartMixerOver();
+    for (const KitLine& line : content.lines)
         if (line.slotNumber >= 1 && line.slotNumber <= kSlotCount) ApplyKitLine(line.slotNumber - 1, line);
-        instruments.push_back(line);
-    }
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        m_view.ShowInstrumentControls(slot, m_controls.InstrumentLevel(slot), m_controls.InstrumentPan(slot));
     m_view.ShowNoteNumbers();
-    for (size_t number : unreadable) ShowFileError(L"Read Error : Line " + std::to_wstring(number));
-    if (instruments.empty()) {
-        ShowFileError(L"Read Error : No Inst.");
-        return true;
-    }
-    for (const KitLine& line : instruments) {
+    m_view.SetTitle(KitWindowTitle(path));
+    if (!content.unreadable.empty()) ShowFileError(UnreadableLinesMessage(path, content.unreadable));
+    const std::wstring folder = FolderOf(path);
+    for (const KitLine& line : content.lines) {
         if (line.slotNumber > kSlotCount) {
             ShowFileError(L"Read Error : Inst.No. Over16");
         } else if (line.slotNumber < 1) {
             ShowFileError(L"Read Error : Inst.No. Under1");
-        } else if (!loadParameterFile(line.slotNumber - 1, folder + line.fileName)) {
+        } else if (!LoadParameterFile(line.slotNumber - 1, folder + line.fileName, false)) {
+            // A kit half loaded is in no file: it stays unsaved, and closing asks.
             return false;
         }
     }
+    RememberKit();
     return true;
 }
 
@@ -304,7 +341,7 @@ bool KitFiles::saveKitFile(const KitSaveRequest& request) {
         ShowFileError(L"File Write Error!!");
         return false;
     }
-    m_changes.Remember(m_kit);
+    RememberKit();
     return true;
 }
 
@@ -325,7 +362,7 @@ bool KitFiles::loadStartupKit() { return loadStartupKit(ProgramFolder()); }
 
 bool KitFiles::loadStartupKit(const std::wstring& programFolder) {
     // The built-in kit is set up by now: it is what a fresh start has, nothing to save.
-    m_changes.Remember(m_kit);
+    RememberKit();
     const std::wstring path = programFolder + L"default.allprm";
     if (programFolder.empty() || !FileExists(path)) return false;
     return loadKitFile(path);

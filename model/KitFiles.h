@@ -46,6 +46,7 @@ public:
     virtual void SetInstrumentPan(int slot, double pan) {}
     virtual double InstrumentLevel(int slot) const { return 1.0; }
     virtual double InstrumentPan(int slot) const { return 0.5; }
+    virtual void SetMasterLevel(double level) {}
 };
 
 // What "Save ALL" hands over: which slots to save and the name each gets.
@@ -63,12 +64,20 @@ public:
     // (slot may then be -1). True when the file was taken; false after a message, with the kit
     // as it was.
     bool loadParameterFile(int slot, const std::wstring& path);
+    // The main window's "Load Inst. Parameter": as a kit load does, the mixer starts over (master
+    // and levels 1.0, pans 0.5), but only once the file has been taken, and the unsaved-changes
+    // question counts the levels and pans that this throws away.
+    bool loadParameterFileStartingMixerOver(int slot, const std::wstring& path);
     // Writes the voice of a slot as an instrument file. The old file stays in place until the
     // new one is complete; false after a message.
     bool saveInstrumentFile(int slot, const std::wstring& path);
-    // Loads a kit file: note numbers, levels and pans of its lines, then each line's instrument
-    // file in order. False when the file cannot be opened or an instrument file fails (the slots
-    // before it keep their new voices).
+    // Loads a kit file. The whole file is read and checked first: a file that cannot be opened,
+    // holds no kit line, or more unreadable lines than kit lines is refused with one message and
+    // changes nothing. A taken file starts the note map and the mixer over (master and levels 1.0,
+    // pans 0.5), sets note numbers, levels and pans of its lines, names the kit in the title,
+    // reports its unreadable lines in one message, then loads each line's instrument file in
+    // order. False when the file was refused or an instrument file failed (the slots before it
+    // keep their new voices, and the kit then still counts as unsaved).
     bool loadKitFile(const std::wstring& path);
     // Writes the kit file and an instrument file per checked slot into the kit file's folder.
     // Refuses (message, nothing written) names that would give two slots one file or that the
@@ -82,24 +91,31 @@ public:
     bool loadStartupKit();
     bool loadStartupKit(const std::wstring& programFolder);
 
-    // Edits since the kit was last loaded or saved as a whole (voices' content and note map).
-    bool HasUnsavedChanges() const { return m_changes.Changed(m_kit); }
+    // Edits since the kit was last loaded or saved as a whole (voices' content, note map, the
+    // slots' levels and pans).
+    bool HasUnsavedChanges() const { return m_changes.Changed(m_kit, MixerValues()); }
     // Before the whole kit is thrown away (exit): true when there is nothing unsaved, or the
     // view let it go.
     bool MayDiscardKit();
     // The kit as it is now counts as saved (start-up, once the built-in kit is set up).
-    void RememberKit() { m_changes.Remember(m_kit); }
+    void RememberKit() { m_changes.Remember(m_kit, MixerValues()); }
 
 private:
+    bool LoadParameterFile(int slot, const std::wstring& path, bool startMixerOver);
     bool TakeInstrument(int slot, const VoiceParam& loaded);
+    // Reads and checks a whole kit file; false after its one message.
+    bool ReadKitFile(const std::wstring& path, KitFileContent& content);
     void ApplyKitLine(int slot, const KitLine& line);
+    void StartMixerOver();
+    KitMixerValues MixerValues() const;
 
     Kit& m_kit;
     KitView& m_view;
     InstrumentControls& m_controls;
     KitChanges m_changes;
-    // False while a kit load replaces its slots: its one question was asked before it began.
-    bool m_askBeforeReplacing = true;
+    // True while a kit load replaces its slots: its one question was asked before it began, and
+    // the title names the kit, not each instrument file.
+    bool m_insideKitLoad = false;
 };
 
 // The question before unsaved edits are thrown away: "Yes" runs saveAll (the save dialog) and

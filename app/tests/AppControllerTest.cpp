@@ -1,7 +1,13 @@
 #include "app/AppController.h"
 
 #include "engine/Engine.h"
+#include "engine/KitInstrumentControls.h"
+#include "midi/MidiRouting.h"
+#include "midi/MidiSettings.h"
+#include "model/DefaultKit.h"
 #include "model/Kit.h"
+#include "model/KitFiles.h"
+#include "testsupport/TemporaryFolder.h"
 #include "testsupport/Envelopes.h"
 #include "testsupport/Recorders.h"
 
@@ -9,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,13 +301,123 @@ TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {
     EXPECT_DOUBLE_EQ(mixer.MasterLevel(), 0.0);
 }
 
-TEST_F(AppControllerTest, KitLoadResetIsVisibleThroughTheKnobValues) {
+namespace {
+
+// The main window's kit load over the real kit files of this test's engine; the unsaved-changes
+// question is answered as told and counted.
+class AppControllerWithKitFiles : public ::testing::Test, KitLoader, KitView {
+protected:
+    AppControllerWithKitFiles() {
+        initDefaultKit(kit);
+        kit.Voice(0)->m_name = L"Kick";
+        ScopedMessages scope(messages);
+        files.saveInstrumentFile(0, folder.Wide("Kick.prm"));
+        folder.Write("kit.allprm", "1,Kick.prm,36,127,64\n");
+        folder.Write("broken.allprm", "1,Kick.prm,36,127,64\n2,missing.prm\n");
+        folder.Write("notes.txt", "not\na kit\n");
+        files.RememberKit();
+    }
+    bool LoadStartupKit(const std::wstring& programFolder) override { return files.loadStartupKit(programFolder); }
+    bool LoadKitFile(const std::wstring& path) override { return files.loadKitFile(path); }
+    bool MayDiscardChanges(int) override {
+        ++questions;
+        return discard;
+    }
+    bool Load(const char* name) {
+        ScopedMessages scope(messages);
+        return controller.LoadKit(folder.Wide(name));
+    }
+    // Exit: the controller's kit asks only when something is unsaved.
+    int QuestionsAtExit() {
+        const int before = questions;
+        discard = false;
+        files.MayDiscardKit();
+        return questions - before;
+    }
+
+    Kit kit;
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    KitInstrumentControls controls{kit, engine->Mixer()};
+    KitFiles files{kit, *this, controls};
+    Recorder recorder;
+    AppController controller{kit, *engine, recorder, *this, recorder, L""};
+    TemporaryFolder folder;
+    RecordingMessages messages;
+    bool discard = true;
+    int questions = 0;
+};
+
+}  // namespace
+
+TEST_F(AppControllerWithKitFiles, LevelAndPanMovesFromKnobsAndControllersAreUnsavedChanges) {
+    MidiSettings settings;  // input channel 10
+    MidiKnobView knobs;
+    EngineMidiTarget midi(kit, *engine, knobs);
+    const auto controlChange = [&](int controller, int value) {
+        RouteShortMessage(0xB9u | static_cast<std::uint32_t>(controller) << 8 | static_cast<std::uint32_t>(value) << 16,
+                          settings, midi);
+    };
+    const struct {
+        const char* move;
+        std::function<void()> make;
+        bool unsaved;
+    } cases[] = {
+        {"level knob", [&] { controller.SetLevelFromKnob(2, 40); }, true},
+        {"pan knob", [&] { controller.SetPanFromKnob(5, 80); }, true},
+        {"level controller", [&] { controlChange(midi::kFirstLevelController + 7, 30); }, true},
+        {"pan controller", [&] { controlChange(midi::kFirstPanController + 9, 10); }, true},
+        // What no kit file keeps is no change: the master, and a knob at the value the file holds.
+        {"master knob", [&] { controller.SetMasterFromKnob(20); }, false},
+        {"level knob at full", [&] { controller.SetLevelFromKnob(3, 100); }, false},
+        {"pan knob at the centre", [&] { controller.SetPanFromKnob(3, 50); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        engine->Mixer().ResetInstrumentControls();
+        files.RememberKit();
+        ASSERT_FALSE(files.HasUnsavedChanges());
+        c.make();
+        EXPECT_EQ(files.HasUnsavedChanges(), c.unsaved);
+        EXPECT_EQ(QuestionsAtExit(), c.unsaved ? 1 : 0);
+        // Loading another kit asks too, and Cancel keeps the move.
+        const double level = controller.Level(2);
+        EXPECT_EQ(Load("kit.allprm"), !c.unsaved);
+        EXPECT_EQ(questions, c.unsaved ? 2 : 0);
+        if (c.unsaved) {
+            EXPECT_DOUBLE_EQ(controller.Level(2), level);
+        }
+        questions = 0;
+    }
+}
+
+TEST_F(AppControllerWithKitFiles, OnlyATakenKitStartsTheMixerOverAndAFailedLoadStillAsksAtExit) {
     controller.SetLevelFromKnob(2, 10);
+    controller.SetPanFromKnob(2, 70);
     controller.SetMasterFromKnob(20);
-    controller.ResetMixerControls();
+    ASSERT_TRUE(files.HasUnsavedChanges());
+
+    EXPECT_FALSE(Load("notes.txt"));  // refused before any question: nothing changed
+    EXPECT_EQ(questions, 0);
+    EXPECT_DOUBLE_EQ(controller.Level(2), 0.1);
+    EXPECT_DOUBLE_EQ(controller.Pan(2), 0.7);
+    EXPECT_DOUBLE_EQ(controller.Master(), 0.2);
+    EXPECT_EQ(QuestionsAtExit(), 1);
+
+    discard = true;  // "No": the load goes ahead, and an instrument file of it is missing
+    EXPECT_FALSE(Load("broken.allprm"));
+    EXPECT_EQ(controller.Level(2), 1.0);
+    EXPECT_EQ(controller.Note(0), 36);
+    EXPECT_EQ(QuestionsAtExit(), 1);  // the half-loaded kit is in no file
+
+    questions = 0;
+    discard = true;
+    EXPECT_TRUE(Load("kit.allprm"));
+    EXPECT_EQ(questions, 1);
     EXPECT_DOUBLE_EQ(controller.Level(2), 1.0);
     EXPECT_DOUBLE_EQ(controller.Pan(2), 0.5);
     EXPECT_DOUBLE_EQ(controller.Master(), 1.0);
+    EXPECT_EQ(controller.InstrumentName(0), L"Kick");
+    EXPECT_EQ(QuestionsAtExit(), 0);
 }
 
 TEST_F(AppControllerTest, NamesComeFromTheKitUntilItIsReleased) {

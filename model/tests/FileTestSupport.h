@@ -35,6 +35,8 @@ public:
     void SetInstrumentPan(int slot, double pan) override { pans[static_cast<size_t>(slot)] = pan; }
     double InstrumentLevel(int slot) const override { return levels[static_cast<size_t>(slot)]; }
     double InstrumentPan(int slot) const override { return pans[static_cast<size_t>(slot)]; }
+    void SetMasterLevel(double level) override { master = level; }
     std::array<double, kSlotCount> levels{}, pans{};
+    double master = 1.0;
     std::vector<int> refreshed;
 };

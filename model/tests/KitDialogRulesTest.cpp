@@ -110,6 +110,15 @@ protected:
         initDefaultKit(kit);
         files.RememberKit();
     }
+    // "Save ALL" of every slot under the names the dialog shows.
+    KitSaveRequest WholeKitSave(const char* name) const {
+        KitSaveRequest request;
+        request.path = folder.Wide(name);
+        request.checked.fill(true);
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            request.names[static_cast<size_t>(slot)] = SaveAllNameText(kit.Voice(slot)->m_name, slot);
+        return request;
+    }
     bool LoadIntoSlot(int slot) {
         ScopedMessages scope(messages);
         return files.loadParameterFile(slot, folder.Wide("other.prm"));
@@ -169,11 +178,7 @@ TEST_F(KitChangeTracking, SavingOrLoadingTheWholeKitMakesItClean) {
     EXPECT_FALSE(files.MayDiscardKit());
     EXPECT_EQ(view.asked, std::vector<int>{-1});
 
-    KitSaveRequest request;
-    request.path = folder.Wide("kit.allprm");
-    request.checked.fill(true);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        request.names[static_cast<size_t>(slot)] = SaveAllNameText(kit.Voice(slot)->m_name, slot);
+    const KitSaveRequest request = WholeKitSave("kit.allprm");
     {
         ScopedMessages scope(messages);
         ASSERT_TRUE(files.saveKitFile(request));
@@ -223,6 +228,107 @@ TEST_F(KitChangeTracking, AnInstrumentLoadAsksOnlyWhenItsSlotWasEdited) {
     EXPECT_TRUE(LoadIntoSlot(3));
     EXPECT_EQ(view.asked, (std::vector<int>{3, 3}));
     EXPECT_EQ(kit.Voice(3)->m_name, L"Other");
+}
+
+TEST_F(KitChangeTracking, LevelsAndPansCountAsTheKitFileKeepsThem) {
+    const struct {
+        const char* move;
+        int slot;
+        double level, pan;
+        bool unsaved;
+    } cases[] = {
+        {"level down", 4, 0.5, 0.5, true},
+        {"level a step down", 4, 126.0 / 127.0, 0.5, true},
+        {"pan left", 9, 1.0, 0.0, true},
+        {"pan right", 15, 1.0, 1.0, true},
+        {"pan within the file's step", 9, 1.0, 0.501, false},  // both write 64
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        controls = RecordingControls();
+        files.RememberKit();
+        controls.levels[static_cast<size_t>(c.slot)] = c.level;
+        controls.pans[static_cast<size_t>(c.slot)] = c.pan;
+        EXPECT_EQ(files.HasUnsavedChanges(), c.unsaved);
+        view.asked.clear();
+        view.answer = false;
+        EXPECT_EQ(files.MayDiscardKit(), !c.unsaved);
+        EXPECT_EQ(view.asked.size(), c.unsaved ? 1u : 0u);
+    }
+    controls = RecordingControls();
+    files.RememberKit();
+    controls.master = 0.2;  // no file keeps the master
+    EXPECT_FALSE(files.HasUnsavedChanges());
+
+    // Saved, the moved levels are the kit's; loaded back, they are clean again.
+    controls.levels[4] = 0.5;
+    controls.pans[9] = 0.25;
+    const KitSaveRequest request = WholeKitSave("levels.allprm");
+    {
+        ScopedMessages scope(messages);
+        ASSERT_TRUE(files.saveKitFile(request));
+    }
+    EXPECT_FALSE(files.HasUnsavedChanges());
+    controls.levels[4] = 1.0;
+    ASSERT_TRUE(files.HasUnsavedChanges());
+    view.answer = true;
+    {
+        ScopedMessages scope(messages);
+        ASSERT_TRUE(files.loadKitFile(request.path));
+    }
+    EXPECT_NEAR(controls.levels[4], 0.5, 1.0 / 127);
+    EXPECT_FALSE(files.HasUnsavedChanges());
+}
+
+TEST_F(KitChangeTracking, AFailedKitLoadLeavesTheKitUnsaved) {
+    controls.levels[3] = 0.3;
+    folder.Write("text.allprm", "This is\nnot a kit\n");
+    folder.Write("missing.allprm", "1,other.prm\n2,gone.prm\n");
+    view.answer = true;
+    {
+        ScopedMessages scope(messages);
+        EXPECT_FALSE(files.loadKitFile(folder.Wide("text.allprm")));
+    }
+    EXPECT_TRUE(view.asked.empty());  // refused before the question
+    EXPECT_TRUE(files.HasUnsavedChanges());
+    EXPECT_DOUBLE_EQ(controls.levels[3], 0.3);
+    {
+        ScopedMessages scope(messages);
+        EXPECT_FALSE(files.loadKitFile(folder.Wide("missing.allprm")));
+    }
+    EXPECT_EQ(view.asked, std::vector<int>{-1});
+    EXPECT_EQ(kit.Voice(0)->m_name, L"Other");
+    EXPECT_TRUE(files.HasUnsavedChanges());  // the half-loaded kit is in no file
+    view.answer = false;
+    EXPECT_FALSE(files.MayDiscardKit());
+    EXPECT_EQ(view.asked, (std::vector<int>{-1, -1}));
+}
+
+TEST_F(KitChangeTracking, AnInstrumentLoadThatStartsTheMixerOverAsksForTheLevelsItThrowsAway) {
+    controls.levels[6] = 0.4;
+    controls.master = 0.5;
+    view.answer = false;  // Cancel: nothing changes
+    {
+        ScopedMessages scope(messages);
+        EXPECT_FALSE(files.loadParameterFileStartingMixerOver(2, folder.Wide("other.prm")));
+    }
+    EXPECT_EQ(view.asked, std::vector<int>{-1});
+    EXPECT_DOUBLE_EQ(controls.levels[6], 0.4);
+    EXPECT_DOUBLE_EQ(controls.master, 0.5);
+    EXPECT_NE(kit.Voice(2)->m_name, L"Other");
+
+    view.answer = true;
+    {
+        ScopedMessages scope(messages);
+        EXPECT_TRUE(files.loadParameterFileStartingMixerOver(2, folder.Wide("other.prm")));
+        // A file that is not taken starts nothing over.
+        controls.levels[6] = 0.4;
+        EXPECT_FALSE(files.loadParameterFileStartingMixerOver(2, folder.Wide("none.prm")));
+    }
+    EXPECT_EQ(kit.Voice(2)->m_name, L"Other");
+    EXPECT_DOUBLE_EQ(controls.levels[6], 0.4);
+    EXPECT_DOUBLE_EQ(controls.master, 1.0);
+    EXPECT_EQ(view.title, L"ZovUraravE : other.prm");
 }
 
 TEST(KitChangeQuestion, YesSavesNoGoesOnCancelStops) {

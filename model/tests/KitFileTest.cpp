@@ -74,9 +74,16 @@ protected:
         for (int slot = 0; slot < kSlotCount; ++slot) {
             kit.Voice(slot)->m_name = L"v" + std::to_wstring(slot);
             folder.Write("v" + std::to_string(slot) + ".prm", WriteVoiceArchive(*kit.Voice(slot), InstrumentCode[static_cast<size_t>(slot)]));
-            kit.Voice(slot)->m_name = L"NO NAME";
         }
+        FreshKit();
+    }
+    // The default voices, all named "NO NAME", every note 99; a full mixer in the middle.
+    void FreshKit() {
+        initDefaultKit(kit);
+        for (int slot = 0; slot < kSlotCount; ++slot) kit.Voice(slot)->m_name = L"NO NAME";
         for (auto& note : kit.NoteMap) note = 99;
+        controls = RecordingControls();
+        view = RecordingKitView();
     }
     bool Load(const std::string& text) {
         folder.Write("kit.allprm", text);
@@ -97,6 +104,9 @@ protected:
 };
 
 TEST_F(KitFileOperations, ListedSlotsTakeTheirFilesOthersKeepVoicesAndDefaultNotes) {
+    controls.levels[7] = 0.2;  // a slot the file does not list starts over with the rest of the mixer
+    controls.pans[7] = 0.9;
+    controls.master = 0.3;
     ASSERT_TRUE(Load("1,v3.prm,36,100,65\r\n\r\n16,v15.prm\n"));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(kit.Voice(0)->m_name, L"v3");
@@ -107,21 +117,128 @@ TEST_F(KitFileOperations, ListedSlotsTakeTheirFilesOthersKeepVoicesAndDefaultNot
     EXPECT_DOUBLE_EQ(controls.levels[0], 100.0 / 127.0);
     EXPECT_DOUBLE_EQ(controls.pans[0], 65.0 / 127.0);
     EXPECT_DOUBLE_EQ(controls.pans[15], 0.5);
-    EXPECT_EQ(view.knobs, (std::vector<int>{0, 15}));
+    EXPECT_DOUBLE_EQ(controls.levels[7], 1.0);
+    EXPECT_DOUBLE_EQ(controls.pans[7], 0.5);
+    EXPECT_DOUBLE_EQ(controls.master, 1.0);
+    std::vector<int> everySlot;
+    for (int slot = 0; slot < kSlotCount; ++slot) everySlot.push_back(slot);
+    EXPECT_EQ(view.knobs, everySlot);
     EXPECT_EQ(view.editorCloses, 1);
     EXPECT_EQ(view.noteLabelUpdates, 1);
-    EXPECT_EQ(view.title, L"ZovUraravE : v15.prm");
+    // The kit's name, not that of the last instrument file it loaded.
+    EXPECT_EQ(view.title, L"ZovUraravE : kit.allprm");
 }
 
-TEST_F(KitFileOperations, BadLinesAreReportedAndSkipped) {
+TEST_F(KitFileOperations, BadLinesAreReportedOnceAndSkipped) {
     ASSERT_TRUE(Load("\xEF\xBB\xBF" "2,v2.prm\nx,v1.prm\n0,v1.prm\n17,v1.prm\n5\n-3,v1.prm,40\n3,v4.prm,abc\n"));
-    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"Read Error : Line 2", L"Read Error : Line 5",
-                                                   L"Read Error : Inst.No. Under1", L"Read Error : Inst.No. Over16",
-                                                   L"Read Error : Inst.No. Under1"}));
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"Read Error : 2 lines of \"" + folder.Wide("kit.allprm") +
+                                                      L"\" cannot be read and were skipped: lines 2, 5.",
+                                                  L"Read Error : Inst.No. Under1", L"Read Error : Inst.No. Over16",
+                                                  L"Read Error : Inst.No. Under1"}));
     EXPECT_EQ(kit.Voice(1)->m_name, L"v2");
     EXPECT_EQ(kit.Voice(2)->m_name, L"v4");
     EXPECT_EQ(kit.NoteMap[2].load(), 41);
     EXPECT_EQ(kit.Voice(0)->m_name, L"NO NAME");
+}
+
+// The kit line of a slot 1..16: slot s plays v<15 - s> with note 60 + s, level 100 and pan 30.
+std::string KitLineOf(int slot) {
+    return std::to_string(slot) + ",v" + std::to_string(15 - slot) + ".prm," + std::to_string(60 + slot) + ",100,30\n";
+}
+
+std::string KitLines(int first, int last) {
+    std::string text;
+    for (int slot = first; slot <= last; ++slot) text += KitLineOf(slot);
+    return text;
+}
+
+TEST_F(KitFileOperations, ARealKitWithBadLinesLoadsItsGoodLinesAndNamesTheBadOnesOnce) {
+    std::string twelveBad;
+    for (int i = 0; i < 12; ++i) twelveBad += i % 2 ? "garbage\n" : "x,v1.prm\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int lastSlot;       // the good lines name slots 1..lastSlot
+        const wchar_t* head;  // the message: head, the quoted path, tail
+        const wchar_t* tail;
+    } cases[] = {
+        {"two bad lines among good ones", KitLineOf(1) + "BD.prm\n" + KitLines(2, 14) + "; a note\n" + KitLineOf(15), 15,
+         L"Read Error : 2 lines of ", L" cannot be read and were skipped: lines 2, 16."},
+        {"twelve bad lines", KitLines(1, 13) + twelveBad, 13, L"Read Error : 12 lines of ",
+         L" cannot be read and were skipped: lines 14, 15, 16, 17, 18 and 7 more."},
+        {"one bad line", KitLines(1, 3) + "; the end\n", 3, L"Read Error : line 4 of ",
+         L" cannot be read and was skipped."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshKit();
+        messages.shown.clear();
+        ASSERT_TRUE(Load(c.text));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.head + (L"\"" + folder.Wide("kit.allprm") + L"\"") + c.tail);
+        EXPECT_EQ(messages.shown[0].caption, L"Message Box");
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+        // The good lines took their slots; the slots they do not list keep their voices.
+        for (int slot = 1; slot <= c.lastSlot; ++slot) {
+            const auto index = static_cast<size_t>(slot - 1);
+            EXPECT_EQ(kit.Voice(slot - 1)->m_name, L"v" + std::to_wstring(15 - slot));
+            EXPECT_EQ(kit.NoteMap[index].load(), 60 + slot);
+            EXPECT_DOUBLE_EQ(controls.levels[index], 100.0 / 127.0);
+            EXPECT_DOUBLE_EQ(controls.pans[index], 30.0 / 128.0);
+        }
+        EXPECT_EQ(kit.Voice(15)->m_name, L"NO NAME");
+        EXPECT_EQ(kit.NoteMap[15].load(), DefaultNoteMap[15]);
+        EXPECT_DOUBLE_EQ(controls.levels[15], 1.0);
+        EXPECT_EQ(view.title, L"ZovUraravE : kit.allprm");
+    }
+}
+
+TEST_F(KitFileOperations, AFileThatIsNoKitIsRefusedWithOneMessageAndChangesNothing) {
+    const std::string instrument = ReadFileBytes(std::string(VANDRA_SOURCE_DIR) + "/resources/factory/Kick.prm");
+    ASSERT_GT(instrument.size(), 10000u);
+    std::string mostlyBad = KitLines(1, 4);
+    for (int i = 0; i < 5; ++i) mostlyBad += "not a kit line\n";
+    const struct {
+        const char* file;
+        std::string bytes;
+    } cases[] = {
+        {"notes.txt", "Shopping list\r\nmilk, 2 bottles\r\n\r\nbread\r\n"},
+        {"Kick.prm", instrument},
+        {"mostly bad.allprm", mostlyBad},
+        {"picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x00", 19)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        FreshKit();
+        kit.Voice(2)->m_name = L"kept";
+        controls.levels[2] = 0.25;
+        controls.pans[2] = 0.75;
+        controls.master = 0.4;
+        RecordingKitView before = view;
+        ASSERT_TRUE(folder.Write(c.file, c.bytes));
+        RecordingMessages refused;
+        {
+            ScopedMessages scope(refused);
+            EXPECT_FALSE(files.loadKitFile(folder.Wide(c.file)));
+        }
+        ASSERT_EQ(refused.shown.size(), 1u);
+        EXPECT_EQ(refused.shown[0].text, L"\"" + folder.Wide(c.file) + L"\" is not a kit file: nothing was loaded.");
+        EXPECT_EQ(refused.shown[0].caption, L"Message Box");
+        EXPECT_EQ(refused.shown[0].icon, MessageIcon::Error);
+        EXPECT_EQ(kit.Voice(2)->m_name, L"kept");
+        EXPECT_EQ(kit.Voice(0)->m_name, L"NO NAME");
+        for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kit.NoteMap[static_cast<size_t>(slot)].load(), 99);
+        EXPECT_DOUBLE_EQ(controls.levels[2], 0.25);
+        EXPECT_DOUBLE_EQ(controls.pans[2], 0.75);
+        EXPECT_DOUBLE_EQ(controls.levels[0], 1.0);
+        EXPECT_DOUBLE_EQ(controls.master, 0.4);
+        // Nothing of the window changed either: no knob, no label, no title, the editor stays.
+        EXPECT_EQ(view.knobs, before.knobs);
+        EXPECT_EQ(view.noteLabelUpdates, before.noteLabelUpdates);
+        EXPECT_EQ(view.editorCloses, before.editorCloses);
+        EXPECT_EQ(view.title, before.title);
+        EXPECT_TRUE(controls.refreshed.empty());
+    }
 }
 
 TEST_F(KitFileOperations, FailedInstrumentStopsTheLoad) {
@@ -132,9 +249,13 @@ TEST_F(KitFileOperations, FailedInstrumentStopsTheLoad) {
 }
 
 TEST_F(KitFileOperations, EmptyAndMissingKitFiles) {
-    EXPECT_TRUE(Load(""));
-    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"Read Error : No Inst."});
-    EXPECT_EQ(kit.NoteMap[4].load(), 48);
+    for (const char* text : {"", "\r\n  \n\t\n"}) {
+        messages.shown.clear();
+        EXPECT_FALSE(Load(text));
+        EXPECT_EQ(Texts(), std::vector<std::wstring>{L"Read Error : No Inst."});
+        EXPECT_EQ(kit.NoteMap[4].load(), 99);  // nothing was read, nothing changes
+        EXPECT_EQ(view.editorCloses, 0);
+    }
     messages.shown.clear();
     ScopedMessages scope(messages);
     EXPECT_FALSE(files.loadKitFile(folder.Wide("none.allprm")));
@@ -225,6 +346,7 @@ TEST_F(KitFileOperations, EveryMessageOfTheFileOperationsIsTaskModal) {
     // One of each kind of message the load and save operations show.
     Load("");
     Load("x,v1.prm\n0,v1.prm\n17,v1.prm\n2,missing.prm\n");
+    Load("not a kit\n");
     folder.Write("broken.prm", "not an archive");
     folder.Write("v1.txt", "");
     std::filesystem::create_directory(folder.Path("kick.prm.tmp"));  // the new file cannot be made
@@ -242,8 +364,11 @@ TEST_F(KitFileOperations, EveryMessageOfTheFileOperationsIsTaskModal) {
         files.saveKitFile(duplicates);
     }
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{
-                           L"Read Error : No Inst.", L"Read Error : Line 1", L"Read Error : Inst.No. Under1",
-                           L"Read Error : Inst.No. Over16", L"File Not Existance: " + folder.Wide("missing.prm"),
+                           L"Read Error : No Inst.",
+                           L"Read Error : line 1 of \"" + folder.Wide("kit.allprm") + L"\" cannot be read and was skipped.",
+                           L"Read Error : Inst.No. Under1", L"Read Error : Inst.No. Over16",
+                           L"File Not Existance: " + folder.Wide("missing.prm"),
+                           L"\"" + folder.Wide("kit.allprm") + L"\" is not a kit file: nothing was loaded.",
                            L"File Open Error!!", L"File Read Error!!", L"File Name Error!!", L"File Write Error!!",
                            L"Error : No filename!!", L"Error : Same file name Inst. 1 / Inst. 2"}));
     for (const UserMessage& m : messages.shown) {
