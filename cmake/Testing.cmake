@@ -98,4 +98,12 @@ if(WIN32 AND win32_tests)
     VANDRA_TEST_ASIO_DLL="$<TARGET_FILE:vandra_test_asio>")
   add_test(NAME win32_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_win32_tests>)
   set_tests_properties(win32_tests PROPERTIES TIMEOUT 900)
+  # The editor windows of the real program on the desktop tools/run.sh gives, clicked through the
+  # input queue. The desktop's launcher does not pass the exit code on: GoogleTest's lines decide.
+  add_test(NAME editors_on_screen
+    COMMAND ${VANDRA_TEST_LAUNCHER} explorer /desktop=vandra-editors,1280x800
+            $<TARGET_FILE:vandra_win32_tests> --gtest_filter=EditorsOnScreen.*)
+  set_tests_properties(editors_on_screen PROPERTIES TIMEOUT 300
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 3 tests"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];\\[  SKIPPED \\]")
 endif()

@@ -177,11 +177,9 @@ void Choose(BiquadDialog& d, int partial, int biquad) {
 }
 
 void PlaceBesideTheVoiceDialog(BiquadDialog& d) {
-    RECT voice{}, own{};
-    if (!d.voiceDialog || !GetWindowRect(d.voiceDialog, &voice) || !GetWindowRect(d.window, &own)) return;
-    const int height = own.bottom - own.top;
-    const int top = voice.bottom - height > voice.top ? voice.bottom - height : voice.top;
-    SetWindowPos(d.window, nullptr, voice.right, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!d.voiceDialog) return;
+    const ScreenPoint wanted = RightOfBottomAligned(ScreenRectOf(d.voiceDialog), ScreenRectOf(d.window).Height());
+    PlaceEditorWindow(d.window, wanted, d.voiceDialog);
 }
 
 void OnScroll(BiquadDialog& d, HWND bar, int code, int thumb) {
@@ -362,7 +360,8 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 HWND CreateBiquadDialog(HINSTANCE resources, Kit& kit, VoiceParam& voice, HWND voiceDialog,
                         std::function<int()> selectedPartial) {
     std::unique_ptr<BiquadDialog> state(new BiquadDialog(kit, voice, voiceDialog, std::move(selectedPartial)));
-    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_BIQUAD), nullptr, &Procedure,
+    // Owned by the voice edit dialog: a click there (PLAY) must not bury it.
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_BIQUAD), voiceDialog, &Procedure,
                                      reinterpret_cast<LPARAM>(state.get()));
     if (dialog) state.release();  // the window owns it now
     return dialog;

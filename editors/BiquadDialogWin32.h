@@ -15,7 +15,8 @@ class Kit;
 class VoiceParam;
 
 // `selectedPartial` names the partial the voice edit dialog shows at the moment of a command.
-// The dialog is owned by the desktop; the voice edit dialog destroys it. Null when the template
+// The dialog is owned by the voice edit dialog (it stays above it) and opens beside it, kept on
+// the screen; the voice edit dialog destroys it. Null when the template
 // is missing.
 HWND CreateBiquadDialog(HINSTANCE resources, Kit& kit, VoiceParam& voice, HWND voiceDialog,
                         std::function<int()> selectedPartial);

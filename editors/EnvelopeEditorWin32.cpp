@@ -1,6 +1,7 @@
 #include "editors/EnvelopeEditorWin32.h"
 
 #include "editors/EnvelopeEditorRules.h"
+#include "editors/VoiceEditDialogWin32.h"
 #include "editors/WaveDisplayWin32.h"
 #include "model/Diagnostics.h"
 #include "model/Kit.h"
@@ -61,6 +62,7 @@ struct Editor {
     GdiBrush warm;
     GdiBrush cool;
     bool prepared = false;  // the shown partial's lists got their colours and ids
+    bool placed = false;    // moved beside the voice edit dialog at its first showing
     GdiFont valueFont;  // value axis labels
     GdiFont timeFont;   // time axis labels
 };
@@ -589,13 +591,15 @@ HWND CreatePane(Editor& editor, Pane& pane, int frameId, int paneId) {
                            GetModuleHandleW(nullptr), &pane);
 }
 
+// Right of the voice edit dialog where the editor fits; otherwise wholly on that dialog's screen.
+void PlaceBesideTheVoiceDialog(const Editor& editor) {
+    HWND voice = editor.services.voiceDialog;
+    if (voice) PlaceEditorWindow(editor.window, RightOf(ScreenRectOf(voice)), voice);
+}
+
 bool OnInit(Editor& editor) {
     HWND d = editor.window;
-    if (editor.services.voiceDialog) {
-        RECT beside{};
-        GetWindowRect(editor.services.voiceDialog, &beside);
-        SetWindowPos(d, nullptr, beside.right, beside.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    PlaceBesideTheVoiceDialog(editor);
     editor.warm = MakeSolidBrush(kWarmColour);
     editor.cool = MakeSolidBrush(kCoolColour);
     editor.valueFont = MakeFont({L"ＭＳ ゴシック", L"MS Gothic", L"Courier New"}, 9);
@@ -780,6 +784,11 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
             }
             editor->prepared = true;
         }
+        // The voice edit dialog reaches its own place only after it has made the editor.
+        if (!editor->placed) {
+            PlaceBesideTheVoiceDialog(*editor);
+            editor->placed = true;
+        }
         ShowWindow(dialog, SW_SHOW);
         Sync(*editor);
         // Save Parameter(Inst.) left it minimised when it hid it.
@@ -885,8 +894,9 @@ HWND CreateEnvelopeEditor(HINSTANCE resources, const EnvelopeEditorServices& ser
     if (!RegisterEnvelopeEditorClasses(GetModuleHandleW(nullptr))) return nullptr;
     auto editor = std::make_unique<Editor>();
     editor->services = services;
-    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_ENVELOPE_EDITOR), nullptr, &DialogProcedure,
-                                     reinterpret_cast<LPARAM>(editor.get()));
+    // Owned by the voice edit dialog: a click there (PLAY) must not bury it.
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_ENVELOPE_EDITOR), services.voiceDialog,
+                                     &DialogProcedure, reinterpret_cast<LPARAM>(editor.get()));
     // The window owns the editor once it exists with the editor attached; otherwise (no
     // template, a failed set-up) the editor goes here.
     if (!dialog || !IsWindow(dialog) || EditorOf(dialog) != editor.get()) return nullptr;

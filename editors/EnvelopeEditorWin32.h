@@ -38,6 +38,6 @@ LRESULT CALLBACK EnvelopePaneProcedure(HWND window, UINT message, WPARAM wParam,
 // already were) registered with them.
 bool RegisterEnvelopeEditorClasses(HINSTANCE instance);
 
-// Creates the editor hidden; null when the template is missing. Owned by the desktop; the
-// voice edit dialog destroys it.
+// Creates the editor hidden; null when the template is missing. Owned by the voice edit dialog
+// (it stays above it) and opened beside it, kept on the screen; the voice edit dialog destroys it.
 HWND CreateEnvelopeEditor(HINSTANCE resources, const EnvelopeEditorServices& services);

@@ -1,5 +1,6 @@
 #include "editors/MetallicEditDialogWin32.h"
 
+#include "editors/VoiceEditDialogWin32.h"
 #include "editors/VoiceEditRules.h"
 #include "resources/resource.h"
 
@@ -32,9 +33,9 @@ void Show(HWND dialog, const MetallicDialog& state) {
     PartialParam* partial = state.selected ? state.selected() : nullptr;
     if (!partial) return;
     Load(dialog, partial->m_metallic);
-    RECT below{};
-    GetWindowRect(state.voiceDialog, &below);
-    SetWindowPos(dialog, HWND_TOPMOST, below.left, below.bottom, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    // Below the voice edit dialog at every showing, but never with OK and CANCEL off the screen.
+    PlaceEditorWindow(dialog, Below(ScreenRectOf(state.voiceDialog)), state.voiceDialog, HWND_TOPMOST,
+                      SWP_SHOWWINDOW);
 }
 
 void TakeOver(HWND dialog, const MetallicDialog& state) {
@@ -88,7 +89,8 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected) {
     auto state = std::make_unique<MetallicDialog>(MetallicDialog{voiceDialog, std::move(selected)});
-    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_METALLIC_EDIT), nullptr, &Procedure,
+    // Owned by the voice edit dialog: a click there (PLAY) must not bury it.
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_METALLIC_EDIT), voiceDialog, &Procedure,
                                      reinterpret_cast<LPARAM>(state.get()));
     if (dialog) state.release();  // the window owns it now
     return dialog;

@@ -1,5 +1,5 @@
 // The metallic edit dialog (template IDD_METALLIC_EDIT): created hidden with the voice edit
-// dialog, shown topmost below it by ID_SHOW_METALLIC, hidden by the partial-selection command,
+// dialog, shown topmost below it (kept on the screen) by ID_SHOW_METALLIC, hidden by the partial-selection command,
 // CANCEL and its close box. OK takes its four values into the selected partial. GUI thread.
 #pragma once
 
@@ -10,5 +10,6 @@
 #include <functional>
 
 // `selected` names the partial the voice edit dialog shows at the moment of a command. The
-// dialog is owned by the desktop; the voice edit dialog destroys it.
+// dialog is owned by the voice edit dialog, so it stays above it when that dialog is clicked;
+// the voice edit dialog destroys it.
 HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected);

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -663,8 +664,45 @@ void VoiceEditDialog::OnCommand(int id, int code, HWND control) {
     }
 }
 
+// The editor windows are owned by the dialog, which keeps them above it on Windows; Wine raises
+// an owner over what it owns when the owner is clicked, so after every rise of the dialog the
+// shown editors are put back above it, in the order they had among themselves, without taking
+// the activation from the dialog.
+namespace {
+constexpr UINT_PTR kRaiseEditorsTimer = 0x5649;
+constexpr UINT kRaiseEditorsDelayMs = 150;
+}  // namespace
+
+void VoiceEditDialog::RaiseEditors() {
+    std::vector<HWND> shown;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        for (HWND editor : {m_editors.envelope, m_editors.waveShaping, m_editors.biquad, m_editors.metallic})
+            if (w == editor && IsWindowVisible(editor)) shown.push_back(editor);
+    // From the lowest to the highest: each goes to the top, so the highest ends up there again.
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 INT_PTR VoiceEditDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(m_window, kRaiseEditorsMessage, 0, 0);
+        return FALSE;
+    case WM_WINDOWPOSCHANGED:
+            if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER))
+            PostMessageW(m_window, kRaiseEditorsMessage, 0, 0);
+        return FALSE;
+    case kRaiseEditorsMessage:
+        RaiseEditors();
+        // Wine finishes a click's rise of the dialog after the activation messages; one more
+        // pass once that has happened.
+        SetTimer(m_window, kRaiseEditorsTimer, kRaiseEditorsDelayMs, nullptr);
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kRaiseEditorsTimer) return FALSE;
+        KillTimer(m_window, kRaiseEditorsTimer);
+        RaiseEditors();
+        return TRUE;
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return TRUE;
@@ -763,6 +801,11 @@ bool RunCopyPartialDialog(HINSTANCE resources, HWND owner, int& source, int& des
     return true;
 }
 
+bool PlaceEditorWindow(HWND editor, ScreenPoint wanted, HWND voiceDialog, HWND insertAfter, UINT flags) {
+    return PlaceNearAnchor(editor, wanted, voiceDialog, ScreenRectOf(GetDlgItem(voiceDialog, IDC_VE_PLAY)),
+                           insertAfter, flags);
+}
+
 // ---- The main window's side ----
 
 VoiceEditorHost::VoiceEditorHost(VoiceEditServices services) : m_services(std::move(services)) {
@@ -776,9 +819,11 @@ void VoiceEditorHost::OpenEditor(int slot) {
     VoiceEditDialog* dialog = VoiceEditDialog::Create(m_services, slot, [this] { m_dialog = nullptr; });
     if (!dialog) return;
     m_dialog = dialog;
-    RECT below{};
-    if (m_services.mainWindow && GetWindowRect(m_services.mainWindow, &below))
-        SetWindowPos(dialog->Handle(), nullptr, below.left, below.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Below the main window, but wholly on the main window's screen even when that leaves it over
+    // the main window.
+    if (m_services.mainWindow)
+        PlaceInsideWorkArea(dialog->Handle(), Below(ScreenRectOf(m_services.mainWindow)), m_services.mainWindow,
+                            nullptr, SWP_NOZORDER);
     ShowWindow(dialog->Handle(), SW_SHOW);
 }
 

@@ -8,6 +8,7 @@
 
 #include "editors/VoiceEditRules.h"
 #include "editors/VoiceEditorTracker.h"
+#include "ui/WindowPlacementWin32.h"
 
 #include <windows.h>
 
@@ -23,6 +24,8 @@ class WaveDisplayObserver;
 constexpr UINT kPartialSelectedMessage = 32968;  // to the wave shaping editor and biquad dialog
 constexpr UINT kRepeatTickMessage = 32969;
 constexpr UINT kReopenEditorNotice = 32972;      // to the main window
+// Posted by the dialog to itself when it has come to the front: its editor windows go back above it.
+constexpr UINT kRaiseEditorsMessage = WM_APP + 0x262;
 
 // Where the dialog asks for file names; tests answer without a common dialog.
 class VoiceEditFileDialogs {
@@ -104,6 +107,7 @@ private:
     void StoreNoteNumber();
     void ShowNoteNumber();
     void OnClose();
+    void RaiseEditors();
     void CreateEnvelopeEditorWindow();
     void ShowEnvelopeEditor();
     int ReadVelocity();
@@ -128,6 +132,13 @@ private:
     struct Bars;
     std::unique_ptr<Bars> m_bars;
 };
+
+// Moves an editor window of the voice edit dialog to `wanted` (beside or below the dialog) when
+// it fits on the dialog's monitor; otherwise to a place on that monitor that leaves the dialog's
+// PLAY button uncovered and covers the least of the dialog. The editor windows are owned by the
+// dialog and stay above it, so whatever they cover the user reaches only by moving them.
+bool PlaceEditorWindow(HWND editor, ScreenPoint wanted, HWND voiceDialog, HWND insertAfter = nullptr,
+                       UINT flags = SWP_NOZORDER | SWP_NOACTIVATE);
 
 // The "Copy Partial Parameter" dialog, modal and topmost: true on OK with the partial indexes
 // 0..7 chosen as source and destination.

@@ -244,9 +244,7 @@ struct ShapingDialog {
 };
 
 void PlaceBelowTheVoiceDialog(HWND dialog, HWND voiceDialog) {
-    RECT voice{};
-    if (!voiceDialog || !GetWindowRect(voiceDialog, &voice)) return;
-    SetWindowPos(dialog, nullptr, voice.left, voice.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (voiceDialog) PlaceEditorWindow(dialog, Below(ScreenRectOf(voiceDialog)), voiceDialog);
 }
 
 // The canvas has a fixed size in pixels, so the labels and the read-out are placed around it
@@ -358,7 +356,8 @@ HWND CreateWaveShapingEditor(HINSTANCE resources, Kit& kit, VoiceParam& voice, H
                              ShaperCanvasSize& canvasSize) {
     if (!RegisterWaveShapingClass(GetModuleHandleW(nullptr))) return nullptr;
     std::unique_ptr<ShapingDialog> state(new ShapingDialog{kit, voice, voiceDialog, canvasSize});
-    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_WAVE_SHAPING), nullptr, &DialogProcedure,
+    // Owned by the voice edit dialog: a click there (PLAY) must not bury it.
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_WAVE_SHAPING), voiceDialog, &DialogProcedure,
                                      reinterpret_cast<LPARAM>(state.get()));
     if (dialog) state.release();  // the window owns it now
     return dialog;

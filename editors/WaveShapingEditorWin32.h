@@ -17,7 +17,8 @@ class ShaperCanvasSize;
 // no-ops). The program calls it at start; the editor makes sure of it when it is created.
 bool RegisterWaveShapingClass(HINSTANCE module);
 
-// The dialog is owned by the desktop; the voice edit dialog destroys it. The drawing window
+// The dialog is owned by the voice edit dialog (it stays above it) and opens below it, kept on
+// the screen; the voice edit dialog destroys it. The drawing window
 // publishes its canvas size to `canvasSize`, which the engine reads at note-on. Null when the
 // template is missing.
 HWND CreateWaveShapingEditor(HINSTANCE resources, Kit& kit, VoiceParam& voice, HWND voiceDialog,

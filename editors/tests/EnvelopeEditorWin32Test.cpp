@@ -172,11 +172,18 @@ protected:
 TEST_F(EnvelopeEditorTest, CreatedHiddenBesideTheDialogAndShownWithPitchAndVca) {
     EXPECT_FALSE(IsWindowVisible(editor));
     EXPECT_EQ(modal_dialog::Text(editor), L"Envelope Editor");
-    RECT dialogRect{}, editorRect{};
-    GetWindowRect(window, &dialogRect);
-    GetWindowRect(editor, &editorRect);
-    EXPECT_EQ(editorRect.left, dialogRect.right);
-    EXPECT_EQ(editorRect.top, dialogRect.top);
+    // Beside the voice edit dialog where it fits on the screen; otherwise wholly on the screen and
+    // clear of the dialog's PLAY button.
+    const ScreenRect dialogRect = ScreenRectOf(window), editorRect = ScreenRectOf(editor);
+    const ScreenRect work = MonitorWorkArea(window);
+    const ScreenRect beside = RectAt(RightOf(dialogRect), editorRect.Width(), editorRect.Height());
+    if (Contains(work, beside)) {
+        EXPECT_EQ(editorRect.left, dialogRect.right);
+        EXPECT_EQ(editorRect.top, dialogRect.top);
+    } else {
+        EXPECT_TRUE(Contains(work, editorRect)) << editorRect.left << ", " << editorRect.top;
+        EXPECT_EQ(OverlapArea(editorRect, ScreenRectOf(GetDlgItem(window, IDC_VE_PLAY))), 0);
+    }
     // Nothing stored in the instrument files changes before the editor is shown.
     EXPECT_EQ(Pitch().m_envID, CURVE_NONE);
     EXPECT_FALSE(Vca().m_bActive);
