@@ -156,12 +156,89 @@ private:
     std::atomic<int> m_notes{0};
 };
 
+// Starts the program and waits for its main window; null when it does not show.
+HWND StartProgram(const std::wstring& exe, PROCESS_INFORMATION& process) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    HWND main = nullptr;
+    WaitFor([&] {
+        auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
+        main = windows.empty() ? nullptr : windows.front();
+        return main != nullptr;
+    }, 30000);
+    return main;
+}
+
+// Closes the program, answering its questions; true when it ended with exit code 0.
+bool CloseProgram(HWND main, PROCESS_INFORMATION& process, DWORD& exitCode) {
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    const bool ended = WaitFor([&] {
+        DismissBoxes(main, process.dwProcessId);
+        return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    }, 20000);
+    exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    return ended && exitCode == 0;
+}
+
+// The dropout measurement (tools/soak/dropouts.sh): the program from the build folder with its
+// factory kit, through DirectSound at the given Buffer Size, plays kick hits from the pad one
+// second apart and is closed again. The sound itself is judged by capture-check.
+int KickRun(int blockFrames, int hits) {
+    const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
+    CreateDirectoryW(settingsFolder.c_str(), nullptr);
+    if (!WriteText(settingsFolder + L"\\Vandra.ini", "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=" +
+                                                          std::to_string(blockFrames) + "\r\n")) {
+        std::printf("SOAK FAIL the settings file cannot be written\n");
+        return 1;
+    }
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe = self;
+    exe.erase(exe.find_last_of(L'\\') + 1);
+    exe += L"Vandra.exe";
+    PROCESS_INFORMATION process{};
+    HWND main = StartProgram(exe, process);
+    if (!main) {
+        std::printf("SOAK FAIL the main window does not appear\n");
+        return 1;
+    }
+    Sleep(2000);  // the output settles
+    const int pad = kInstrumentColumns[0].padId;
+    for (int i = 0; i < hits; ++i) {
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(pad, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, pad)));
+        Sleep(1000);
+    }
+    Sleep(500);
+    DWORD exitCode = 1;
+    const bool clean = CloseProgram(main, process, exitCode);
+    std::printf("SOAK %d kick hits at Buffer Size %d; the program %s (exit code %lu)\n", hits, blockFrames,
+                clean ? "exited cleanly" : "did not exit cleanly", static_cast<unsigned long>(exitCode));
+    return clean ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--kicks") {
+        const int frames = argc > 2 ? std::atoi(argv[2]) : 0;
+        const int hits = argc > 3 ? std::atoi(argv[3]) : 6;
+        if (frames < 16 || frames > 8192 || hits < 1) {
+            std::printf("usage: VandraSoak --kicks <buffer frames 16..8192> [hits]\n");
+            return 2;
+        }
+        return KickRun(frames, hits);
+    }
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     if (seconds < 20) {
-        std::printf("usage: VandraSoak <seconds, at least 20>\n");
+        std::printf("usage: VandraSoak <seconds, at least 20> | VandraSoak --kicks <buffer frames> [hits]\n");
         return 2;
     }
     int failures = 0;
@@ -197,23 +274,10 @@ int main(int argc, char** argv) {
                        "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n[Wave Monitor]\r\nMode=1\r\n");
     if (!Check(ready, "program folder set up in " + program.Root().string())) return 1;
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + inProgram("Vandra.exe") + L"\"";
-    if (!Check(CreateProcessW(inProgram("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &startup, &process),
-               "Vandra.exe started"))
-        return 1;
-    CloseHandle(process.hThread);
+    HWND main = StartProgram(inProgram("Vandra.exe"), process);
+    if (!Check(main != nullptr, "Vandra.exe started and the main window appears")) return 1;
     const DWORD pid = process.dwProcessId;
-    HWND main = nullptr;
-    WaitFor([&] {
-        auto windows = TopWindows(pid, L"ZOVURARAVE");
-        main = windows.empty() ? nullptr : windows.front();
-        return main != nullptr;
-    }, 30000);
-    if (!Check(main != nullptr, "the main window appears")) return 1;
     std::printf("SOAK program process %lu\n", static_cast<unsigned long>(pid));
 
     Storm storm(main);
@@ -335,16 +399,9 @@ int main(int argc, char** argv) {
           "windows stay flat: " + std::to_string(first.windows) + " -> " + std::to_string(last.windows));
     Check(boxes == 0, "no unexpected message box during the run");
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    const bool ended = WaitFor([&] {
-        DismissBoxes(main, pid);
-        return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
-    }, 20000);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    Check(ended && exitCode == 0, "the program exits cleanly (exit code " + std::to_string(exitCode) + ")");
-    if (!ended) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hProcess);
+    const bool clean = CloseProgram(main, process, exitCode);
+    Check(clean, "the program exits cleanly (exit code " + std::to_string(exitCode) + ")");
     std::printf("SOAK %d notes, %d instrument loads, %d kit reloads, %d output restarts, %d edit dialogs in %d s\n",
                 storm.Notes(), instrumentLoads, reloads, restarts, editors, seconds);
     std::printf("SOAK %s\n", failures == 0 ? "PASSED" : "FAILED");

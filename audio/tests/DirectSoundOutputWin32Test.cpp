@@ -90,7 +90,7 @@ TEST_F(DirectSoundOutputTest, PlaysTheRenderedSoundAndStopsWithinItsBound) {
     ASSERT_EQ(output.StartOutput(owner), 1);
     EXPECT_TRUE(directSound.IsRunning());
     EXPECT_EQ(staging.BlockFrames(), 128);
-    EXPECT_EQ(staging.StorageBytes(), 5120u);
+    EXPECT_EQ(staging.StorageBytes(), 45056u);  // as large as the sound buffer: a quarter second at least
     Sleep(600);
     EXPECT_TRUE(output.StopOutput());  // the thread ended within its 2000 ms
     EXPECT_FALSE(directSound.IsRunning());
