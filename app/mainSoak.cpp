@@ -1,5 +1,7 @@
 // Soak run of the real Vandra.exe under wine64 (tools/soak/soak.sh starts it):
 //   VandraSoak <seconds>
+// and the dropout measurement of tools/soak/dropouts.sh (kick hits at one Buffer Size):
+//   VandraSoak --kicks <buffer frames> [hits]
 // It sets up a program folder with a four-instrument default kit, starts the program and, for the
 // given time, plays a storm of pad notes with level moves and all-notes-off between them, loads
 // instruments through Load Inst. Parameter and the kit through the kit file dialog, restarts the
@@ -137,13 +139,15 @@ class Storm {
 public:
     explicit Storm(HWND main) : m_main(main) {}
     int Notes() const { return m_notes.load(); }
-    // One pad note, and now and then a level move or all notes off.
-    void Step() {
+    // One pad note, and now and then a level move or all notes off; true after all notes off.
+    bool Step() {
         const int slot = static_cast<int>(Next() % kInstrumentCount);
         PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(kInstrumentColumns[static_cast<size_t>(slot)].padId, BN_CLICKED), 0);
         ++m_notes;
         if (m_notes % 7 == 0) PostMessageW(m_main, LevelKnobMessage(slot), 40 + Next() % 61, 0);
-        if (m_notes % 97 == 0) PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+        if (m_notes % 97 != 0) return false;
+        PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+        return true;
     }
 
 private:
@@ -304,13 +308,47 @@ int main(int argc, char** argv) {
         if (closed) ++instrumentLoads;
         return closed;
     };
+    // The storm goes on from its own thread while dialogs open and close. It falls silent when
+    // asked: it cuts every note and plays none until released. A cut and a restart of the output
+    // silence the sound in the middle of notes, which the sound check would count as dropouts;
+    // so they happen only in silent spells longer than any dropout it counts (0.25 s).
+    constexpr DWORD kSilentSpellMs = 600;
+    std::atomic<bool> storming{true};
+    std::atomic<bool> silenceWanted{false};
+    std::atomic<bool> silent{false};
+    std::thread stormThread([&] {
+        while (storming.load()) {
+            if (silenceWanted.load()) {
+                if (!silent.load()) {
+                    PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+                    silent.store(true);
+                }
+                Sleep(15);
+                continue;
+            }
+            silent.store(false);
+            Sleep(storm.Step() ? kSilentSpellMs : 15);
+        }
+    });
+    const auto silently = [&](auto action) {
+        silent.store(false);  // what a previous spell left: the storm says it again after its cut
+        silenceWanted.store(true);
+        WaitFor([&] { return silent.load(); }, 5000);
+        Sleep(kSilentSpellMs / 2);
+        const auto result = action();
+        Sleep(kSilentSpellMs / 2);
+        silenceWanted.store(false);
+        return result;
+    };
     const auto restartOutput = [&] {
-        HWND dialog = OpenDialog(main, IDM_DEVICE, pid, L"Device Settings");
-        if (!dialog) return false;
-        PostClick(dialog, IDOK);
-        const bool closed = WaitFor([&] { return !IsWindow(dialog); }, 10000);
-        if (closed) ++restarts;
-        return closed;
+        return silently([&] {
+            HWND dialog = OpenDialog(main, IDM_DEVICE, pid, L"Device Settings");
+            if (!dialog) return false;
+            PostClick(dialog, IDOK);
+            const bool closed = WaitFor([&] { return !IsWindow(dialog); }, 10000);
+            if (closed) ++restarts;
+            return closed;
+        });
     };
     const auto openAndCloseEditor = [&] {
         const int slot = slots[editors % 4];
@@ -326,14 +364,6 @@ int main(int argc, char** argv) {
         if (closed) ++editors;
         return closed;
     };
-    // The storm goes on from its own thread while dialogs open and close.
-    std::atomic<bool> storming{true};
-    std::thread stormThread([&] {
-        while (storming.load()) {
-            storm.Step();
-            Sleep(15);
-        }
-    });
     const auto runFor = [&](DWORD milliseconds) {
         const DWORD start = GetTickCount();
         DWORD lastReload = start, lastRestart = start, lastEditor = start, lastInstrument = start;
@@ -365,9 +395,10 @@ int main(int argc, char** argv) {
           "every action works once before the first count");
     const int reloadsBeforeCount = reloads;
     Sleep(5000);
-    PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-    Sleep(1000);
-    const Resources first = Measure(main, pid);
+    const Resources first = silently([&] {
+        Sleep(1000);
+        return Measure(main, pid);
+    });
     Report("start", first);
 
     const DWORD soakMilliseconds = static_cast<DWORD>(seconds - 10) * 1000;
