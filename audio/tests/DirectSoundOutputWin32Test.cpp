@@ -3,6 +3,7 @@
 #include "model/DefaultKit.h"
 #include "model/Kit.h"
 
+#include "testsupport/CaptureStats.h"
 #include "testsupport/CapturedAudio.h"
 #include "testsupport/OutputTestsWin32.h"
 #include "testsupport/Recorders.h"
@@ -98,6 +99,16 @@ TEST_F(DirectSoundOutputTest, PlaysTheRenderedSoundAndStopsWithinItsBound) {
     EXPECT_FALSE(staging.IsHeld());
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_GT(CapturedPeak(captured), 0.25);  // the sine plays at 0.5
+    // Without a gap: no run of zeros inside the tone, no step but where the stop cut it off.
+    const CapturedAudio audio = CapturedAudio::Read(captured);
+    CaptureStats stats;
+    for (std::size_t f = 0; f < audio.Frames(); ++f) {
+        const float frame[] = {audio.Sample(f, 0), audio.Sample(f, 1)};
+        stats.Feed(frame, 2);
+    }
+    EXPECT_GT(stats.Frames(), 24000u);
+    EXPECT_EQ(stats.Dropouts(), 0u);
+    EXPECT_LE(stats.Jumps(), 2u);  // one a channel at the cut
 }
 
 TEST_F(DirectSoundOutputTest, WithoutADeviceNameNothingStarts) {
