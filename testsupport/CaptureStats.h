@@ -78,6 +78,9 @@ public:
     // The first kRecordedDropouts dropouts.
     const Dropout* RecordedDropouts() const { return m_recorded.data(); }
     std::size_t RecordedCount() const { return std::min<std::uint64_t>(m_dropouts, kRecordedDropouts); }
+    // Sounds that began after a silence longer than any dropout: the notes heard, when they
+    // come apart.
+    std::uint64_t Sounds() const { return m_sounds; }
     // Steps above kJumpLimit between consecutive samples of one channel.
     std::uint64_t Jumps() const { return m_jumps; }
 
@@ -106,7 +109,10 @@ private:
             m_zeroRun = 0;
         }
         if (sounding) {
-            if (m_sinceSound > kDropoutMaxFrames) m_soundStart = m_frames;
+            if (m_sinceSound > kDropoutMaxFrames) {
+                m_soundStart = m_frames;
+                ++m_sounds;
+            }
             m_sinceSound = 0;
             if (m_awaiting > 0) Record();
         } else {
@@ -140,6 +146,7 @@ private:
     bool m_runAfterSound = false;       // the current zero run began within the window after sound
     std::uint64_t m_sinceSound = std::numeric_limits<std::uint64_t>::max();  // frames since a sounding frame
     std::uint64_t m_soundStart = 0;     // where the sound that is heard now began
+    std::uint64_t m_sounds = 0;
     std::uint64_t m_awaiting = 0;       // frames left for sound to come back after a zero run
     Dropout m_pending;
     std::uint64_t m_dropouts = 0;

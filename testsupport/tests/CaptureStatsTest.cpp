@@ -37,6 +37,7 @@ struct GapCase {
     double level;          // the sine's amplitude
     bool bothChannels;     // a dropout silences every channel
     std::uint64_t dropouts;
+    std::uint64_t sounds;  // a gap longer than any dropout parts the note in two
 };
 
 constexpr std::size_t kSilenceFrames = 4800;
@@ -57,14 +58,14 @@ std::vector<float> NoteWithGap(const GapCase& c) {
 
 TEST(CaptureStats, CountsRunsOfZeroFramesInsideASoundingNoteOnly) {
     const GapCase cases[] = {
-        {"no gap", 0, 0.4, true, 0},
-        {"31 frames: shorter than a dropout", 31, 0.4, true, 0},
-        {"32 frames", 32, 0.4, true, 1},
-        {"665 frames, as heard at 128-frame blocks", 665, 0.4, true, 1},
-        {"the longest dropout", CaptureStats::kDropoutMaxFrames, 0.4, true, 1},
-        {"longer: a pause in the playing", CaptureStats::kDropoutMaxFrames + 1, 0.4, true, 0},
-        {"one channel only", 665, 0.4, false, 0},
-        {"a fading note below the sounding level", 665, 0.005, true, 0},
+        {"no gap", 0, 0.4, true, 0, 1},
+        {"31 frames: shorter than a dropout", 31, 0.4, true, 0, 1},
+        {"32 frames", 32, 0.4, true, 1, 1},
+        {"665 frames, as heard at 128-frame blocks", 665, 0.4, true, 1, 1},
+        {"the longest dropout", CaptureStats::kDropoutMaxFrames, 0.4, true, 1, 1},
+        {"longer: a pause in the playing", CaptureStats::kDropoutMaxFrames + 1, 0.4, true, 0, 2},
+        {"one channel only", 665, 0.4, false, 0, 1},
+        {"a fading note below the sounding level", 665, 0.005, true, 0, 0},
     };
     for (const GapCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,6 +76,7 @@ TEST(CaptureStats, CountsRunsOfZeroFramesInsideASoundingNoteOnly) {
             stats.Feed(samples.data() + i, std::min<std::size_t>(477, samples.size() - i));
         EXPECT_EQ(stats.Frames(), samples.size() / 2);
         EXPECT_EQ(stats.Dropouts(), c.dropouts);
+        EXPECT_EQ(stats.Sounds(), c.sounds);
         ASSERT_EQ(stats.RecordedCount(), c.dropouts);
         if (c.dropouts == 1) {
             EXPECT_EQ(stats.RecordedDropouts()[0].startFrame, kGapStart);
@@ -86,7 +88,7 @@ TEST(CaptureStats, CountsRunsOfZeroFramesInsideASoundingNoteOnly) {
 }
 
 TEST(CaptureStats, EveryDropoutIsCountedAndTheFirstOnesAreKept) {
-    GapCase c{"", 100, 0.4, true, 1};
+    GapCase c{"", 100, 0.4, true, 1, 1};
     std::vector<float> samples = NoteWithGap(c);
     // More gaps of growing length further into the same note, 2000 frames apart.
     const std::size_t gaps = CaptureStats::kRecordedDropouts + 4;

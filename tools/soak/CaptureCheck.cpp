@@ -78,12 +78,12 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(stats.NonFinite()),
                 static_cast<unsigned long long>(stats.LongestStuckRun()));
     std::printf("capture: %llu dropouts (runs of %llu to %llu zero frames inside sound), longest %llu frames; %llu "
-                "sample-to-sample jumps above %.1f\n",
+                "sample-to-sample jumps above %.1f; %llu sounds after silences\n",
                 static_cast<unsigned long long>(stats.Dropouts()),
                 static_cast<unsigned long long>(CaptureStats::kDropoutMinFrames),
                 static_cast<unsigned long long>(CaptureStats::kDropoutMaxFrames),
                 static_cast<unsigned long long>(stats.LongestDropout()), static_cast<unsigned long long>(stats.Jumps()),
-                static_cast<double>(CaptureStats::kJumpLimit));
+                static_cast<double>(CaptureStats::kJumpLimit), static_cast<unsigned long long>(stats.Sounds()));
     for (std::size_t i = 0; i < stats.RecordedCount(); ++i) {
         const CaptureStats::Dropout& d = stats.RecordedDropouts()[i];
         std::printf("capture: dropout at %.3f s: %llu frames, %.1f ms into the sound\n",

@@ -7,7 +7,7 @@
 #   bash tools/soak/dropouts.sh [frames ...]
 # VANDRA_DROPOUT_HITS sets the number of hits (default 6); VANDRA_DROPOUT_KEEP=DIR keeps each
 # run's sound there as raw 32-bit float stereo at 48000 Hz. Exit status 1 when any run had a
-# dropout or did not play.
+# dropout or did not play every hit as a sound of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 B=${VANDRA_BUILD:-$top/build}
@@ -45,12 +45,12 @@ for frames in "${sizes[@]}"; do
   checker_pid=
   grep '^SOAK' "$root/driver.txt" || true
   sed 's/^capture:/  capture:/' "$root/capture.txt"
-  read -r dropouts longest jumps < <(sed -n 's/^capture: \([0-9]*\) dropouts.* longest \([0-9]*\) frames; \([0-9]*\) sample.*/\1 \2 \3/p' "$root/capture.txt")
+  read -r dropouts longest jumps sounds < <(sed -n 's/^capture: \([0-9]*\) dropouts.* longest \([0-9]*\) frames; \([0-9]*\) sample.*; \([0-9]*\) sounds.*/\1 \2 \3 \4/p' "$root/capture.txt")
   read -r nonzero < <(sed -n 's/.* \([0-9]*\) non-zero samples.*/\1/p' "$root/capture.txt")
-  if [ "$run" != 0 ] || [ -z "${dropouts:-}" ] || [ "${nonzero:-0}" -eq 0 ]; then
+  if [ "$run" != 0 ] || [ -z "${dropouts:-}" ] || [ "${nonzero:-0}" -eq 0 ] || [ "${sounds:-0}" -ne "$hits" ]; then
     echo "dropouts: Buffer Size $frames: FAIL the run did not play (see above)"; status=1; continue
   fi
-  echo "dropouts: Buffer Size $frames frames: $dropouts dropouts (longest $longest frames), $jumps jumps above 0.1, $hits kick hits"
+  echo "dropouts: Buffer Size $frames frames: $dropouts dropouts (longest $longest frames), $jumps jumps above 0.1, $sounds of $hits kick hits heard"
   [ "$dropouts" -eq 0 ] || status=1
 done
 exit "$status"
