@@ -47,10 +47,11 @@ for frames in "${sizes[@]}"; do
   sed 's/^capture:/  capture:/' "$root/capture.txt"
   read -r dropouts longest jumps sounds < <(sed -n 's/^capture: \([0-9]*\) dropouts.* longest \([0-9]*\) frames; \([0-9]*\) sample.*; \([0-9]*\) sounds.*/\1 \2 \3 \4/p' "$root/capture.txt")
   read -r nonzero < <(sed -n 's/.* \([0-9]*\) non-zero samples.*/\1/p' "$root/capture.txt")
-  if [ "$run" != 0 ] || [ -z "${dropouts:-}" ] || [ "${nonzero:-0}" -eq 0 ] || [ "${sounds:-0}" -ne "$hits" ]; then
+  if [ "$run" != 0 ] || [ -z "${dropouts:-}" ] || [ "${nonzero:-0}" -eq 0 ]; then
     echo "dropouts: Buffer Size $frames: FAIL the run did not play (see above)"; status=1; continue
   fi
-  echo "dropouts: Buffer Size $frames frames: $dropouts dropouts (longest $longest frames), $jumps jumps above 0.1, $sounds of $hits kick hits heard"
-  [ "$dropouts" -eq 0 ] || status=1
+  echo "dropouts: Buffer Size $frames frames: $dropouts dropouts (longest $longest frames), $jumps jumps above 0.1, $sounds of $hits kick hits heard apart"
+  [ "$dropouts" -eq 0 ] || { echo "dropouts: Buffer Size $frames: FAIL dropouts inside sounding notes"; status=1; }
+  [ "$sounds" -eq "$hits" ] || { echo "dropouts: Buffer Size $frames: FAIL the hits were not heard one by one"; status=1; }
 done
 exit "$status"
