@@ -1,5 +1,7 @@
 // Soak run of the real Vandra.exe under wine64 (tools/soak/soak.sh starts it):
 //   VandraSoak <seconds>
+// and the dropout measurement of tools/soak/dropouts.sh (kick hits at one Buffer Size):
+//   VandraSoak --kicks <buffer frames> [hits]
 // It sets up a program folder with a four-instrument default kit, starts the program and, for the
 // given time, plays a storm of pad notes with level moves and all-notes-off between them, loads
 // instruments through Load Inst. Parameter and the kit through the kit file dialog, restarts the
@@ -155,13 +157,15 @@ class Storm {
 public:
     explicit Storm(HWND main) : m_main(main) {}
     int Notes() const { return m_notes.load(); }
-    // One pad note, and now and then a level move or all notes off.
-    void Step() {
+    // One pad note, and now and then a level move or all notes off; true after all notes off.
+    bool Step() {
         const int slot = static_cast<int>(Next() % kInstrumentCount);
         PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(kInstrumentColumns[static_cast<size_t>(slot)].padId, BN_CLICKED), 0);
         ++m_notes;
         if (m_notes % 7 == 0) PostMessageW(m_main, LevelKnobMessage(slot), 40 + Next() % 61, 0);
-        if (m_notes % 97 == 0) PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+        if (m_notes % 97 != 0) return false;
+        PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+        return true;
     }
 
 private:
@@ -174,12 +178,89 @@ private:
     std::atomic<int> m_notes{0};
 };
 
+// Starts the program and waits for its main window; null when it does not show.
+HWND StartProgram(const std::wstring& exe, PROCESS_INFORMATION& process) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    HWND main = nullptr;
+    WaitFor([&] {
+        auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
+        main = windows.empty() ? nullptr : windows.front();
+        return main != nullptr;
+    }, 30000);
+    return main;
+}
+
+// Closes the program, answering its questions; true when it ended with exit code 0.
+bool CloseProgram(HWND main, PROCESS_INFORMATION& process, DWORD& exitCode) {
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    const bool ended = WaitFor([&] {
+        DismissBoxes(main, process.dwProcessId);
+        return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    }, 20000);
+    exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    return ended && exitCode == 0;
+}
+
+// The dropout measurement (tools/soak/dropouts.sh): the program from the build folder with its
+// factory kit, through DirectSound at the given Buffer Size, plays kick hits from the pad one
+// second apart and is closed again. The sound itself is judged by capture-check.
+int KickRun(int blockFrames, int hits) {
+    const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
+    CreateDirectoryW(settingsFolder.c_str(), nullptr);
+    if (!WriteText(settingsFolder + L"\\Vandra.ini", "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=" +
+                                                          std::to_string(blockFrames) + "\r\n")) {
+        std::printf("SOAK FAIL the settings file cannot be written\n");
+        return 1;
+    }
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe = self;
+    exe.erase(exe.find_last_of(L'\\') + 1);
+    exe += L"Vandra.exe";
+    PROCESS_INFORMATION process{};
+    HWND main = StartProgram(exe, process);
+    if (!main) {
+        std::printf("SOAK FAIL the main window does not appear\n");
+        return 1;
+    }
+    Sleep(2000);  // the output settles
+    const int pad = kInstrumentColumns[0].padId;
+    for (int i = 0; i < hits; ++i) {
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(pad, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, pad)));
+        Sleep(1000);
+    }
+    Sleep(500);
+    DWORD exitCode = 1;
+    const bool clean = CloseProgram(main, process, exitCode);
+    std::printf("SOAK %d kick hits at Buffer Size %d; the program %s (exit code %lu)\n", hits, blockFrames,
+                clean ? "exited cleanly" : "did not exit cleanly", static_cast<unsigned long>(exitCode));
+    return clean ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--kicks") {
+        const int frames = argc > 2 ? std::atoi(argv[2]) : 0;
+        const int hits = argc > 3 ? std::atoi(argv[3]) : 6;
+        if (frames < 16 || frames > 8192 || hits < 1) {
+            std::printf("usage: VandraSoak --kicks <buffer frames 16..8192> [hits]\n");
+            return 2;
+        }
+        return KickRun(frames, hits);
+    }
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     if (seconds < 20) {
-        std::printf("usage: VandraSoak <seconds, at least 20>\n");
+        std::printf("usage: VandraSoak <seconds, at least 20> | VandraSoak --kicks <buffer frames> [hits]\n");
         return 2;
     }
     int failures = 0;
@@ -215,23 +296,10 @@ int main(int argc, char** argv) {
                        "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n[Wave Monitor]\r\nMode=1\r\n");
     if (!Check(ready, "program folder set up in " + program.Root().string())) return 1;
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + inProgram("Vandra.exe") + L"\"";
-    if (!Check(CreateProcessW(inProgram("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &startup, &process),
-               "Vandra.exe started"))
-        return 1;
-    CloseHandle(process.hThread);
+    HWND main = StartProgram(inProgram("Vandra.exe"), process);
+    if (!Check(main != nullptr, "Vandra.exe started and the main window appears")) return 1;
     const DWORD pid = process.dwProcessId;
-    HWND main = nullptr;
-    WaitFor([&] {
-        auto windows = TopWindows(pid, L"ZOVURARAVE");
-        main = windows.empty() ? nullptr : windows.front();
-        return main != nullptr;
-    }, 30000);
-    if (!Check(main != nullptr, "the main window appears")) return 1;
     std::printf("SOAK program process %lu\n", static_cast<unsigned long>(pid));
 
     Storm storm(main);
@@ -261,13 +329,47 @@ int main(int argc, char** argv) {
         if (closed) ++instrumentLoads;
         return closed;
     };
+    // The storm goes on from its own thread while dialogs open and close. It falls silent when
+    // asked: it cuts every note and plays none until released. A cut and a restart of the output
+    // silence the sound in the middle of notes, which the sound check would count as dropouts;
+    // so they happen only in silent spells longer than any dropout it counts (0.25 s).
+    constexpr DWORD kSilentSpellMs = 600;
+    std::atomic<bool> storming{true};
+    std::atomic<bool> silenceWanted{false};
+    std::atomic<bool> silent{false};
+    std::thread stormThread([&] {
+        while (storming.load()) {
+            if (silenceWanted.load()) {
+                if (!silent.load()) {
+                    PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+                    silent.store(true);
+                }
+                Sleep(15);
+                continue;
+            }
+            silent.store(false);
+            Sleep(storm.Step() ? kSilentSpellMs : 15);
+        }
+    });
+    const auto silently = [&](auto action) {
+        silent.store(false);  // what a previous spell left: the storm says it again after its cut
+        silenceWanted.store(true);
+        WaitFor([&] { return silent.load(); }, 5000);
+        Sleep(kSilentSpellMs / 2);
+        const auto result = action();
+        Sleep(kSilentSpellMs / 2);
+        silenceWanted.store(false);
+        return result;
+    };
     const auto restartOutput = [&] {
-        HWND dialog = OpenDialog(main, IDM_DEVICE, pid, L"Device Settings");
-        if (!dialog) return false;
-        PostClick(dialog, IDOK);
-        const bool closed = WaitFor([&] { return !IsWindow(dialog); }, 10000);
-        if (closed) ++restarts;
-        return closed;
+        return silently([&] {
+            HWND dialog = OpenDialog(main, IDM_DEVICE, pid, L"Device Settings");
+            if (!dialog) return false;
+            PostClick(dialog, IDOK);
+            const bool closed = WaitFor([&] { return !IsWindow(dialog); }, 10000);
+            if (closed) ++restarts;
+            return closed;
+        });
     };
     const auto openAndCloseEditor = [&] {
         const int slot = slots[editors % 4];
@@ -283,14 +385,6 @@ int main(int argc, char** argv) {
         if (closed) ++editors;
         return closed;
     };
-    // The storm goes on from its own thread while dialogs open and close.
-    std::atomic<bool> storming{true};
-    std::thread stormThread([&] {
-        while (storming.load()) {
-            storm.Step();
-            Sleep(15);
-        }
-    });
     const auto runFor = [&](DWORD milliseconds) {
         const DWORD start = GetTickCount();
         DWORD lastReload = start, lastRestart = start, lastEditor = start, lastInstrument = start;
@@ -330,9 +424,11 @@ int main(int argc, char** argv) {
         }
     };
     settle(5000);
-    PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-    settle(1000);
-    const Resources first = Measure(main, pid);
+    const Resources first = silently([&] {
+        PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+        settle(1000);
+        return Measure(main, pid);
+    });
     Report("start", first);
 
     const DWORD soakMilliseconds = static_cast<DWORD>(seconds - 10) * 1000;
@@ -364,16 +460,9 @@ int main(int argc, char** argv) {
           "windows stay flat: " + std::to_string(first.windows) + " -> " + std::to_string(last.windows));
     Check(boxes == 0, "no unexpected message box during the run");
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    const bool ended = WaitFor([&] {
-        DismissBoxes(main, pid);
-        return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
-    }, 20000);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    Check(ended && exitCode == 0, "the program exits cleanly (exit code " + std::to_string(exitCode) + ")");
-    if (!ended) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hProcess);
+    const bool clean = CloseProgram(main, process, exitCode);
+    Check(clean, "the program exits cleanly (exit code " + std::to_string(exitCode) + ")");
     std::printf("SOAK %d notes, %d instrument loads, %d kit reloads, %d output restarts, %d edit dialogs in %d s\n",
                 storm.Notes(), instrumentLoads, reloads, restarts, editors, seconds);
     std::printf("SOAK %s\n", failures == 0 ? "PASSED" : "FAILED");

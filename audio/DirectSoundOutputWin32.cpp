@@ -9,6 +9,7 @@
 #include <dsound.h>
 
 #include <cstring>
+#include <vector>
 
 struct DirectSoundOutput::Session {
     IDirectSound* m_device = nullptr;
@@ -18,13 +19,12 @@ struct DirectSoundOutput::Session {
     std::atomic<bool> m_setUpOk{false};
     WAVEFORMATEX m_format{};
     DirectSoundLayout m_layout;
-    DSBPOSITIONNOTIFY m_table[DirectSoundLayout::kNotifications]{};
+    std::vector<DSBPOSITIONNOTIFY> m_table;  // allocated with the session, on the GUI thread
+    std::unique_ptr<DirectSoundWriteAhead> m_writeAhead;
     // Created and released by the render thread.
     IDirectSoundBuffer* m_buffer = nullptr;
     IDirectSoundNotify* m_notify = nullptr;
     HANDLE m_positionEvent = nullptr;  // auto reset
-    DWORD m_lastPosition = 0;
-    DWORD m_writeOffset = 0;
 
     ~Session() {
         if (m_setUpDone) CloseHandle(m_setUpDone);
@@ -97,37 +97,51 @@ bool SetUp(DirectSoundOutput::Session& s) {
         s.m_notify = nullptr;
         return false;
     }
-    for (int i = 0; i < DirectSoundLayout::kNotifications; ++i) {
-        s.m_table[i].dwOffset = s.m_layout.m_positions[i];
-        s.m_table[i].hEventNotify = s.m_positionEvent;
+    for (int i = 0; i < s.m_layout.m_notifications; ++i) {
+        s.m_table[static_cast<std::size_t>(i)].dwOffset = s.m_layout.Position(i);
+        s.m_table[static_cast<std::size_t>(i)].hEventNotify = s.m_positionEvent;
     }
-    if (FAILED(s.m_notify->SetNotificationPositions(DirectSoundLayout::kNotifications, s.m_table))) return false;
+    if (FAILED(s.m_notify->SetNotificationPositions(static_cast<DWORD>(s.m_table.size()), s.m_table.data())))
+        return false;
     s.m_buffer->SetCurrentPosition(0);
     s.m_staging->Discard();
     DWORD play = 0, write = 0;
     if (FAILED(s.m_buffer->GetCurrentPosition(&play, &write))) return false;
-    s.m_lastPosition = play;
-    s.m_writeOffset = write;
+    s.m_writeAhead->Start(play, write);
     ClearBuffer(s.m_buffer);
     return SUCCEEDED(s.m_buffer->Play(0, 0, DSBPLAY_LOOPING));
 }
 
 // Render thread. After another program took the device the buffer is lost; left alone it
-// would replay its last ten blocks for ever. Restore it silent and start over from the cursors.
+// would replay its last pass for ever. Restore it silent and start over from the cursors.
 void Recover(DirectSoundOutput::Session& s) {
     if (FAILED(s.m_buffer->Restore())) return;
     ClearBuffer(s.m_buffer);
     DWORD play = 0, write = 0;
     if (FAILED(s.m_buffer->GetCurrentPosition(&play, &write))) return;
-    s.m_lastPosition = write;
-    s.m_writeOffset = write;
+    s.m_writeAhead->Start(play, write);
     s.m_staging->Discard();
     s.m_buffer->Play(0, 0, DSBPLAY_LOOPING);
 }
 
-// Render thread, once per position event. Writes as many bytes as the write cursor moved since
-// the previous wake-up, at the program's own write offset: the data is heard about one buffer
-// pass (ten blocks) later.
+// Render thread. Locks `bytes` bytes at `offset` (one or two regions when they wrap) and hands
+// the regions to `fill`; nothing is touched when the lock fails.
+template <class Fill>
+void WithRegions(IDirectSoundBuffer* buffer, DWORD offset, DWORD bytes, Fill fill) {
+    if (bytes == 0) return;
+    void* first = nullptr;
+    void* second = nullptr;
+    DWORD firstBytes = 0, secondBytes = 0;
+    if (FAILED(buffer->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes, 0))) return;
+    if (first) fill(static_cast<std::uint8_t*>(first), firstBytes);
+    if (second) fill(static_cast<std::uint8_t*>(second), secondBytes);
+    buffer->Unlock(first, firstBytes, second, secondBytes);
+}
+
+// Render thread, once per position event. Clears what the device played since the last
+// wake-up and writes new sound up to the safety margin ahead of the play cursor
+// (DirectSoundWriteAhead); a failed lock loses that piece of sound, never the distance to the
+// cursor.
 void Fill(DirectSoundOutput::Session& s) {
     if (!s.m_staging->IsHeld()) return;
     DWORD status = 0;
@@ -138,22 +152,11 @@ void Fill(DirectSoundOutput::Session& s) {
     }
     DWORD play = 0, write = 0;
     if (FAILED(s.m_buffer->GetCurrentPosition(&play, &write))) return;
-    const DWORD bytes = s.m_layout.m_bufferBytes;
-    const DWORD advance = CursorAdvance(write, s.m_lastPosition, bytes);
-    s.m_lastPosition = write;
-    if (advance == 0) return;
-    void* first = nullptr;
-    void* second = nullptr;
-    DWORD firstBytes = 0, secondBytes = 0;
-    if (FAILED(s.m_buffer->Lock(s.m_writeOffset, advance, &first, &firstBytes, &second, &secondBytes, 0))) {
-        // Nothing is written this time, but the offset keeps its distance to the cursor.
-        s.m_writeOffset = NextWriteOffset(s.m_writeOffset, advance, bytes);
-        return;
-    }
-    if (first) s.m_staging->Pull(static_cast<std::uint8_t*>(first), firstBytes);
-    if (second) s.m_staging->Pull(static_cast<std::uint8_t*>(second), secondBytes);
-    s.m_writeOffset = NextWriteOffset(s.m_writeOffset, firstBytes + secondBytes, bytes);
-    s.m_buffer->Unlock(first, firstBytes, second, secondBytes);
+    const WriteAheadStep step = s.m_writeAhead->Next(play, write);
+    WithRegions(s.m_buffer, step.m_clearOffset, step.m_clearBytes,
+                [](std::uint8_t* region, DWORD bytes) { std::memset(region, 0, bytes); });
+    WithRegions(s.m_buffer, step.m_writeOffset, step.m_writeBytes,
+                [&s](std::uint8_t* region, DWORD bytes) { s.m_staging->Pull(region, bytes); });
 }
 
 // Render thread entry. Runs at normal priority. Position events come as long as the buffer
@@ -255,7 +258,9 @@ bool DirectSoundOutput::Start(const OutputRequest& request) {
     // The sound buffer plays at the rate asked for, whatever the primary buffer took.
     auto session = std::make_unique<Session>();
     session->m_format = ToWaveFormat(StreamFormatAt(request.m_sampleRate));
-    session->m_layout = DirectSoundLayoutFor(request.m_blockFrames);
+    session->m_layout = DirectSoundLayoutFor(request.m_blockFrames, session->m_format.nSamplesPerSec);
+    session->m_table.resize(static_cast<std::size_t>(session->m_layout.m_notifications));
+    session->m_writeAhead = std::make_unique<DirectSoundWriteAhead>(session->m_layout);
     session->m_device = m_device;
     session->m_staging = &m_staging;
     session->m_thread = &m_thread;

@@ -1,5 +1,7 @@
-// The DirectSound output path: a looping secondary buffer of ten render blocks, refilled by a
-// render thread of the program at twenty notification positions per pass.
+// The DirectSound output path: a looping secondary buffer of at least ten render blocks and at
+// least a quarter second, refilled by a render thread of the program that wakes at notification
+// positions every half block (or every few half blocks) and keeps its sound a safety margin
+// ahead of the play cursor (audio/DirectSoundLayout.h says why).
 //
 // Ownership: the GUI thread opens and releases the device object and allocates and frees the
 // staging storage, and frees them only after the render thread has ended; RenderThread keeps the

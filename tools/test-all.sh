@@ -55,6 +55,9 @@ bash tools/vandra-render/compare-i686.sh "$B/native/tools/vandra-render/vandra-r
 echo "32-bit check: build $((t1 - t0)) s, tests under qemu-i386 $((t2 - t1)) s, renderings $((SECONDS - t2)) s"
 # ---- end of the 32-bit check ----
 
+echo "== DirectSound dropouts at Buffer Size 128, 256 and 2048: kick hits through a device paced by the clock"
+bash tools/soak/dropouts.sh || status=1
+
 echo "== one minute of the soak run: the program under a note storm, reloads and restarts"
 bash tools/soak/soak.sh "${VANDRA_SOAK_SECONDS:-60}" || status=1
 

@@ -3,6 +3,7 @@
 #include "model/DefaultKit.h"
 #include "model/Kit.h"
 
+#include "testsupport/CaptureStats.h"
 #include "testsupport/CapturedAudio.h"
 #include "testsupport/OutputTestsWin32.h"
 #include "testsupport/Recorders.h"
@@ -90,7 +91,7 @@ TEST_F(DirectSoundOutputTest, PlaysTheRenderedSoundAndStopsWithinItsBound) {
     ASSERT_EQ(output.StartOutput(owner), 1);
     EXPECT_TRUE(directSound.IsRunning());
     EXPECT_EQ(staging.BlockFrames(), 128);
-    EXPECT_EQ(staging.StorageBytes(), 5120u);
+    EXPECT_EQ(staging.StorageBytes(), 45056u);  // as large as the sound buffer: a quarter second at least
     Sleep(600);
     EXPECT_TRUE(output.StopOutput());  // the thread ended within its 2000 ms
     EXPECT_FALSE(directSound.IsRunning());
@@ -98,6 +99,16 @@ TEST_F(DirectSoundOutputTest, PlaysTheRenderedSoundAndStopsWithinItsBound) {
     EXPECT_FALSE(staging.IsHeld());
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_GT(CapturedPeak(captured), 0.25);  // the sine plays at 0.5
+    // Without a gap: no run of zeros inside the tone, no step but where the stop cut it off.
+    const CapturedAudio audio = CapturedAudio::Read(captured);
+    CaptureStats stats;
+    for (std::size_t f = 0; f < audio.Frames(); ++f) {
+        const float frame[] = {audio.Sample(f, 0), audio.Sample(f, 1)};
+        stats.Feed(frame, 2);
+    }
+    EXPECT_GT(stats.Frames(), 24000u);
+    EXPECT_EQ(stats.Dropouts(), 0u);
+    EXPECT_LE(stats.Jumps(), 2u);  // one a channel at the cut
 }
 
 TEST_F(DirectSoundOutputTest, WithoutADeviceNameNothingStarts) {

@@ -56,11 +56,16 @@ grep '^SOAK' "$root/driver.txt" | grep -v '^SOAK PASS' || true
 grep -q '^SOAK PASSED' "$root/driver.txt" || status=1
 cat "$root/capture.txt"
 
-# The sound: heard at all, never a non-finite sample, never one value held for a quarter second.
+# The sound: heard at all, never a non-finite sample, never one value held for a quarter second,
+# never a dropout inside a sounding note (a run of 32 or more zero frames with sound on both
+# sides; the driver cuts notes and restarts the output only in longer silences). Jumps are
+# reported, not judged: the storm's level moves and cuts make them too.
 read -r nonzero nonfinite stuck < <(sed -n 's/.* \([0-9]*\) non-zero samples.* \([0-9]*\) non-finite samples.* value \([0-9]*\) samples/\1 \2 \3/p' "$root/capture.txt")
+read -r dropouts < <(sed -n 's/^capture: \([0-9]*\) dropouts.*/\1/p' "$root/capture.txt")
 if [ -z "${nonzero:-}" ] || [ "$nonzero" -eq 0 ]; then echo "soak: FAIL no sound was captured"; status=1; fi
 if [ "${nonfinite:-1}" -ne 0 ]; then echo "soak: FAIL non-finite samples in the sound"; status=1; fi
 if [ "${stuck:-0}" -gt 24000 ]; then echo "soak: FAIL the sound froze on one value"; status=1; fi
+if [ "${dropouts:-1}" -ne 0 ]; then echo "soak: FAIL ${dropouts:-unknown} dropouts inside sounding notes"; status=1; fi
 
 # Memory: the first sample after the warm-up against the last; Wine's heaps may grow a little.
 if [ -s "$rss_log" ] && [ "$(wc -l < "$rss_log")" -ge 3 ]; then
