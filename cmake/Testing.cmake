@@ -50,12 +50,11 @@ endif()
 file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
 if(WIN32)
   list(FILTER testsupport_sources EXCLUDE REGEX "Posix[^/]*\\.cpp$")
-  # Window pictures for a person to look at are written as PNG.
-  list(APPEND testsupport_sources ${CMAKE_SOURCE_DIR}/tools/knobgen/PngWriter.cpp)
 else()
   list(FILTER testsupport_sources EXCLUDE REGEX "Win32[^/]*\\.cpp$")
 endif()
 add_library(vandra_testsupport STATIC ${testsupport_sources})
+# Window pictures for a person to look at are written as PNG (ui/PngWriter).
 target_link_libraries(vandra_testsupport PUBLIC vandra_core)
 
 set(VANDRA_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared reference data for the tests")

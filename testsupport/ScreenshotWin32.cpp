@@ -1,6 +1,6 @@
 #include "testsupport/ScreenshotWin32.h"
 
-#include "tools/knobgen/PngWriter.h"
+#include "ui/PngWriter.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 //   knobgen <output folder>
 // Every picture is drawn analytically (the knob frames with 4 x 4 supersampling), so the files
 // are the same on every run and every machine.
-#include "tools/knobgen/PngWriter.h"
+#include "ui/PngWriter.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/knobgen/PngWriter.h"
+#include "ui/PngWriter.h"
 
 #include <algorithm>
 #include <cmath>
