@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets, each for the given number of seconds (default 60):
 #   bash tools/fuzz/run.sh [seconds] [InstrumentFile KitFile Settings MidiFile]
-#   bash tools/fuzz/run.sh merge     (shrinks each kept corpus to the inputs that add coverage)
-# Builds them first (clang, AddressSanitizer and UBSan) in $VANDRA_BUILD/fuzz. What a run finds
-# that is new goes into tools/fuzz/corpus/<target>, so the next run starts from it; the seeds
-# in tools/fuzz/seeds/<target> are read only. A crash leaves its input in
+#   bash tools/fuzz/run.sh merge     (folds what runs found into the kept corpus: a smallest set
+#                                     of inputs with the coverage of all)
+# Builds them first (clang, AddressSanitizer and UBSan) in $VANDRA_BUILD/fuzz. A run starts from
+# the kept corpus tools/fuzz/corpus/<target> and the seeds tools/fuzz/seeds/<target>, both read
+# only; what it finds that is new goes into $VANDRA_BUILD/fuzz/corpus/<target>, outside the
+# repository, so the next run on this machine starts from it too. Merge mode replaces the kept
+# corpus with the fewest inputs that give the coverage of all three. A crash leaves its input in
 # $VANDRA_BUILD/fuzz/artifacts and makes the script fail.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +23,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$top" -B "$B" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANDRA_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build "$B" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$B" -j "${VANDRA_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 # A small quarantine keeps freed memory hot: the readers allocate a lot per input.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=5}
@@ -28,19 +31,28 @@ mkdir -p "$B/artifacts"
 status=0
 for t in "${targets[@]}"; do
   corpus=$top/tools/fuzz/corpus/$t
-  mkdir -p "$corpus"
+  found=$B/corpus/$t
+  seeds=$top/tools/fuzz/seeds/$t
+  mkdir -p "$corpus" "$found"
+  seeded=()
+  [ -d "$seeds" ] && seeded=("$seeds")
   options=(-max_total_time="$seconds" -print_final_stats=1 -timeout=20 -rss_limit_mb=4096
            -artifact_prefix="$B/artifacts/$t-")
   [ "$t" = InstrumentFile ] && options+=(-dict="$top/tools/fuzz/instrument.dict" -max_len=65536)
   log=$B/fuzz-$t.log
   if [ "$merge" = 1 ]; then
+    # The merge starts from the seeds, so an input is kept only for what the seeds do not cover;
+    # the seeds themselves then leave the merged folder (they stay where they are).
     rm -rf "$corpus.new" && mkdir -p "$corpus.new"
-    "$B/tools/fuzz/fuzz_$t" -merge=1 "${options[@]:4}" "$corpus.new" "$corpus" >"$log" 2>&1
+    [ ${#seeded[@]} = 0 ] || cp "$seeds"/* "$corpus.new/"
+    "$B/tools/fuzz/fuzz_$t" -set_cover_merge=1 "${options[@]:4}" "$corpus.new" "$corpus" "$found" >"$log" 2>&1
+    if [ ${#seeded[@]} != 0 ]; then (cd "$seeds" && for f in *; do rm -f "$corpus.new/$f"; done); fi
     rm -rf "$corpus" && mv "$corpus.new" "$corpus"
+    rm -rf "$found" && mkdir -p "$found"
     echo "fuzz $t: corpus merged to $(find "$corpus" -type f | wc -l) files"
     continue
   fi
-  if ! "$B/tools/fuzz/fuzz_$t" "${options[@]}" "$corpus" "$top/tools/fuzz/seeds/$t" >"$log" 2>&1; then
+  if ! "$B/tools/fuzz/fuzz_$t" "${options[@]}" "$found" "$corpus" "${seeded[@]}" >"$log" 2>&1; then
     status=1
     echo "fuzz $t: FAILED, see $log and $B/artifacts"
     grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -5 || true
@@ -49,6 +61,7 @@ for t in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   files=$(find "$corpus" -type f | wc -l)
-  echo "fuzz $t: $runs executions in ${seconds} s ($rate per second), corpus $files files, nothing found"
+  new=$(find "$found" -type f | wc -l)
+  echo "fuzz $t: $runs executions in ${seconds} s ($rate per second), corpus $files files (+$new found here), nothing found"
 done
 exit "$status"
