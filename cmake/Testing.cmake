@@ -28,16 +28,10 @@ if(WIN32 OR VANDRA_CORE_ONLY)
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
-set(VANDRA_TEST_ARGS)
 if(WIN32)
   set(VANDRA_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
 elseif(VANDRA_CORE_ONLY)
   set(VANDRA_TEST_LAUNCHER ${CMAKE_CROSSCOMPILING_EMULATOR})
-  # A static glibc program finds iconv's converters only among 32-bit gconv modules, which no
-  # package installed here provides: code page 932 (the names in kit files) cannot be converted,
-  # so the tests that write or read kit files stay with the native and Windows builds (Windows
-  # converts through its own API).
-  set(VANDRA_TEST_ARGS "--gtest_filter=-KitFileOperations.ListedSlotsTakeTheirFilesOthersKeepVoicesAndDefaultNotes:KitFileOperations.FailedInstrumentStopsTheLoad:KitFileOperations.StartupKitIsLoadedOnlyWhenPresent:KitFileOperations.SavedKitLoadsBackIntoAnotherKit:KitFileOperations.SaveRefusesNamesThatCannotBeKept:KitFileOperations.EveryMessageOfTheFileOperationsIsTaskModal:KitChangeTracking.SavingOrLoadingTheWholeKitMakesItClean")
 else()
   find_package(GTest REQUIRED)
   set(VANDRA_TEST_LAUNCHER)
@@ -54,13 +48,14 @@ else()
   list(FILTER testsupport_sources EXCLUDE REGEX "Win32[^/]*\\.cpp$")
 endif()
 add_library(vandra_testsupport STATIC ${testsupport_sources})
-# Window pictures for a person to look at are written as PNG (ui/PngWriter).
-target_link_libraries(vandra_testsupport PUBLIC vandra_core)
+# The fake MIDI system uses midi/; window pictures for a person to look at are written as PNG
+# (ui/PngWriter).
+target_link_libraries(vandra_testsupport PUBLIC vandra_midi vandra_ui)
 
 set(VANDRA_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared reference data for the tests")
 
 add_executable(vandra_tests ${portable_tests})
-target_link_libraries(vandra_tests PRIVATE vandra_core vandra_testsupport GTest::gtest_main)
+target_link_libraries(vandra_tests PRIVATE vandra_all vandra_testsupport GTest::gtest_main)
 if(NOT WIN32)
   # The allocation watch sees the C allocation functions too (testsupport/AllocationWrapPosix.cpp).
   target_link_options(vandra_tests PRIVATE
@@ -68,7 +63,7 @@ if(NOT WIN32)
 endif()
 target_compile_definitions(vandra_tests PRIVATE
   VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
-add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests> ${VANDRA_TEST_ARGS})
+add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests>)
 set_tests_properties(portable_tests PROPERTIES TIMEOUT 900)
 
 if(WIN32)
@@ -89,7 +84,7 @@ if(WIN32 AND win32_tests)
   add_executable(vandra_win32_tests ${win32_tests})
   add_dependencies(vandra_win32_tests vandra_test_asio)
   # The dialog tests save what they show as PNG pictures.
-  target_link_libraries(vandra_win32_tests PRIVATE vandra_win32 vandra_testsupport GTest::gtest_main)
+  target_link_libraries(vandra_win32_tests PRIVATE vandra_all vandra_testsupport GTest::gtest_main)
   # Dialog tests read the program's own templates from Vandra.exe beside them.
   add_dependencies(vandra_win32_tests Vandra)
   target_compile_definitions(vandra_win32_tests PRIVATE

@@ -16,4 +16,7 @@ set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # Static programs need no 32-bit loader or libraries on the machine that emulates them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
+# The 32-bit code decodes kit files (code page 932) through iconv, whose converters a static glibc
+# loads at run time from the gconv modules of Debian's libc6:i386 (tools/install-deps.sh).
+set(VANDRA_I686_GCONV /usr/lib/i386-linux-gnu/gconv)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -E GCONV_PATH=${VANDRA_I686_GCONV})

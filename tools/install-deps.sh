@@ -14,7 +14,14 @@ PKGS=(
   clang libclang-rt-14-dev
 )
 # The 32-bit check: the portable core built as static i686 Linux code and run under qemu-i386.
-PKGS+=(qemu-user g++-i686-linux-gnu)
+# libc6:i386 brings the 32-bit gconv modules through which that code decodes kit files (code
+# page 932); the tests point GCONV_PATH at them.
+PKGS+=(qemu-user g++-i686-linux-gnu libc6:i386)
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" != 0 ]; then echo "install-deps: run as root to add the i386 architecture" >&2; exit 1; fi
+  dpkg --add-architecture i386
+  apt-get update -q
+fi
 
 need=()
 for p in "${PKGS[@]}"; do

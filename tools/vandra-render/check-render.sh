@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Renders slot 1 of the built-in kit and checks the file as another program would read it:
+# Renders slot 1 of the factory kit and checks the file as another program would read it:
 # 44100 Hz, 16-bit, two channels, and sound in it, written beside an old file and then put in
-# its place. Then a missing kit and a target that cannot be replaced must fail loudly. Then the
+# its place. The kit is the factory kit beside the program unless --kit or --built-in-kit says
+# otherwise; without it beside the program nothing renders. Then a missing kit and a target that
+# cannot be replaced must fail loudly. Then the
 # MIDI-file mode: a pattern renders; damaged, format 2 and over-long files are refused with their
 # message, exit status 1 and no output file; options that do not go together exit with 2.
 # usage: check-render.sh [EMULATOR] vandra-render (the emulator runs a cross-built program)
 set -euo pipefail
 render=("$@")
+program=${render[$((${#render[@]} - 1))]}
 pattern=$(cd "$(dirname "$0")" && pwd)/tests/pattern.mid
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -18,6 +21,21 @@ printf 'old file' > "$out/slot1.wav"
 [ "$(sox --i -b "$out/slot1.wav")" = 16 ] || { echo "FAIL: bits"; exit 1; }
 rms=$(sox "$out/slot1.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: silent (RMS $rms)"; exit 1; }
+# The factory kit by default, the same as naming its file; the built-in kit is another sound.
+"${render[@]}" --slot 2 --seed 4 --length 0.3 --output "$out/default.wav"
+"${render[@]}" --slot 2 --seed 4 --length 0.3 --kit "$(dirname "$program")/default.allprm" --output "$out/factory.wav"
+"${render[@]}" --slot 2 --seed 4 --length 0.3 --built-in-kit --output "$out/built-in.wav"
+cmp -s "$out/default.wav" "$out/factory.wav" || { echo "FAIL: the default kit is not the factory kit"; exit 1; }
+! cmp -s "$out/default.wav" "$out/built-in.wav" || { echo "FAIL: --built-in-kit renders the factory kit"; exit 1; }
+mkdir "$out/alone"
+cp "$program" "$out/alone/"
+alone=("${render[@]}")
+alone[$((${#alone[@]} - 1))]=$out/alone/$(basename "$program")
+if "${alone[@]}" --slot 1 --output "$out/alone.wav" 2>"$out/err"; then
+  echo "FAIL: rendered without the factory kit beside the program"; exit 1
+fi
+grep -qF "the factory kit is not beside the program" "$out/err" || { echo "FAIL: no factory kit said: $(cat "$out/err")"; exit 1; }
+"${alone[@]}" --slot 1 --built-in-kit --output "$out/alone.wav"
 if "${render[@]}" --kit "$out/missing.allprm" --slot 1 --output "$out/x.wav" 2>"$out/err"; then
   echo "FAIL: a missing kit file was accepted"; exit 1
 fi
@@ -65,5 +83,6 @@ usage --midi "$pattern" --output "$out/u.wav" --channel 17
 usage --slot 1 --output "$out/u.wav" --channel 1
 usage --slot 1 --output "$out/u.wav" --note-off
 usage --slot 1 --output "$out/u.wav" --tail 1
+usage --slot 1 --output "$out/u.wav" --built-in-kit --kit "$(dirname "$program")/default.allprm"
 [ ! -e "$out/u.wav" ] || { echo "FAIL: a usage error wrote a file"; exit 1; }
-echo "vandra-render: slot 1 rendered, RMS $rms; missing kit refused; MIDI file of $seconds s rendered, damaged files refused"
+echo "vandra-render: slot 1 of the factory kit rendered, RMS $rms; the built-in kit on request; missing kits refused; MIDI file of $seconds s rendered, damaged files refused"

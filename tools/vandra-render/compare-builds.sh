@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cp "$here/tests/pattern.mid" "$out/"
-options=(--midi pattern.mid --note-off --block 1000)
+options=(--built-in-kit --midi pattern.mid --note-off --block 1000)
 (cd "$out" && "$native" "${options[@]}" --output native.wav)
 (cd "$out" && bash "$here/../wine-run.sh" "$windows" "${options[@]}" --output windows.wav)
 if ! cmp "$out/native.wav" "$out/windows.wav"; then

@@ -2,7 +2,8 @@
 # Renders the same inputs with the native (x86_64) vandra-render and with the i686 one under
 # qemu-i386 (build/i686-linux, static, SSE2 math as the 32-bit Windows build) and checks that
 # every WAV file is the same bytes: 32-bit code must compute the sound as 64-bit code does.
-# Every render is seeded, so metallic phases and noise repeat.
+# Every render is seeded, so metallic phases and noise repeat. The 32-bit program decodes kit
+# files through the gconv modules of libc6:i386 (see cmake/linux-i686.cmake).
 # usage: compare-i686.sh NATIVE-vandra-render I686-vandra-render
 set -euo pipefail
 native=$(realpath "$1")
@@ -20,17 +21,17 @@ render() {
   case $name in *.wav) ;; *) mkdir -p "$out/native/$name" "$out/i686/$name"; name=$name/ ;; esac
   mkdir -p "$out/native" "$out/i686"
   (cd "$out" && "$native" "$@" --output "native/$name") >/dev/null
-  (cd "$out" && qemu-i386 "$i686" "$@" --output "i686/$name") >/dev/null
+  (cd "$out" && qemu-i386 -E GCONV_PATH=/usr/lib/i386-linux-gnu/gconv "$i686" "$@" --output "i686/$name") >/dev/null
   renders=$((renders + 1))
 }
-render kit --seed 11 --length 0.5
-render kit-block1 --seed 2 --length 0.2 --block 1
-render slot3-soft.wav --slot 3 --velocity 45 --block 37 --seed 5
-render pattern.wav --midi pattern.mid --note-off --block 1000 --seed 3
-render pattern-omni.wav --midi pattern.mid --channel omni --block 1 --seed 9
-# Kit files are not rendered here: their lines are decoded as code page 932 through iconv, and a
-# static 32-bit program finds no converter modules on this system (Windows decodes through its own
-# API). The renders above reach every path of the engine.
+render kit --built-in-kit --seed 11 --length 0.5
+render kit-block1 --built-in-kit --seed 2 --length 0.2 --block 1
+render slot3-soft.wav --built-in-kit --slot 3 --velocity 45 --block 37 --seed 5
+render pattern.wav --built-in-kit --midi pattern.mid --note-off --block 1000 --seed 3
+render pattern-omni.wav --built-in-kit --midi pattern.mid --channel omni --block 1 --seed 9
+# The factory kit, read from its kit file beside each program as both load it by default.
+render factory --seed 4 --length 0.5
+render factory-pattern.wav --midi pattern.mid --note-off --block 512 --seed 6
 
 files=0 differing=0
 while IFS= read -r f; do

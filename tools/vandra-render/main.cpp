@@ -2,25 +2,16 @@
 // engine's own render call and writes what it produces (16-bit stereo, 44100 Hz, not normalised)
 // as WAV files, so the sounds can be used as samples elsewhere and patterns heard and compared
 // without a sound card.
-#include "engine/Engine.h"
-#include "engine/KitInstrumentControls.h"
-#include "engine/SeededRandom.h"
-#include "engine/WaveFile.h"
-#include "midi/MidiFile.h"
-#include "midi/MidiFilePlayer.h"
-#include "model/DefaultKit.h"
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
-#include "model/KitFiles.h"
 #include "model/TextEncoding.h"
+#include "offline/OfflineRender.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,11 +23,12 @@
 
 namespace {
 
-constexpr int kChannels = 2;
-constexpr std::int64_t kLongestMidiRender = 30 * 60 * static_cast<std::int64_t>(kEngineRate);
+// The kit the program plays, which the build places beside vandra-render as beside the program.
+const wchar_t* const kFactoryKitName = L"default.allprm";
 
 struct Options {
-    std::wstring kitPath;  // empty: the built-in default kit
+    std::wstring kitPath;     // empty: the factory kit beside the program
+    bool builtInKit = false;  // the default kit built into the program instead of a kit file
     int slot = -1;         // 0..15, or -1 with note = -1: every instrument
     int note = -1;
     int velocity = 127;
@@ -57,7 +49,9 @@ struct Options {
 
 const char* const kUsage =
     "usage: vandra-render [options]\n"
-    "  --kit PATH       kit file (*.allprm) to load; without it the built-in default kit plays\n"
+    "  --kit PATH       kit file (*.allprm) to load; without it the factory kit plays\n"
+    "                   (default.allprm beside vandra-render, the kit the program plays)\n"
+    "  --built-in-kit   play the default kit built into the program, not a kit file\n"
     "  --slot N         instrument slot 1..16 to render\n"
     "  --note N         render the instrument that MIDI note N plays (after the kit's note map)\n"
     "                   without --slot or --note every instrument is rendered, one file each\n"
@@ -94,6 +88,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         const std::string name = argv[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--built-in-kit") {
+            options.builtInKit = true;
             continue;
         }
         if (name == "--note-off") {
@@ -158,6 +156,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         }
     }
     if (options.help) return true;
+    if (options.builtInKit && !options.kitPath.empty()) {
+        error = "--built-in-kit does not go with --kit";
+        return false;
+    }
     if (!options.midiPath.empty() && options.singleNoteOption) {
         error = "--slot, --note, --velocity and --length do not go with --midi";
         return false;
@@ -174,38 +176,6 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
 }
 
 
-// Messages of the file operations go to the error stream instead of a message box.
-class ConsoleMessages : public UserMessageSink {
-public:
-    MessageResult Show(const UserMessage& message) override {
-        std::fprintf(stderr, "vandra-render: %s\n", NarrowForTrace(message.text).c_str());
-        ++count;
-        return MessageResult::Ok;
-    }
-    int count = 0;
-};
-
-std::vector<std::int16_t> Render(KitMixer& mixer, const Options& options, int slot) {
-    mixer.StopAllNotes();
-    mixer.DestroyFinishedNotes();
-    std::vector<std::int16_t> block(static_cast<size_t>(options.blockFrames) * kChannels);
-    while (mixer.ActiveNoteCount() > 0) {  // let any cut note fade out before this one starts
-        mixer.Render(block.data(), options.blockFrames);
-        mixer.DestroyFinishedNotes();
-    }
-    mixer.NoteOn(slot, options.velocity);
-    const auto total = static_cast<long>(std::lround(options.seconds * kEngineRate));
-    std::vector<std::int16_t> samples;
-    samples.reserve(static_cast<size_t>(total) * kChannels);
-    for (long done = 0; done < total;) {
-        const int frames = static_cast<int>(std::min<long>(options.blockFrames, total - done));
-        const int written = mixer.Render(block.data(), frames);
-        samples.insert(samples.end(), block.begin(), block.begin() + written * kChannels);
-        done += frames;
-    }
-    return samples;
-}
-
 bool StandardErrorIsTerminal() {
 #ifdef _WIN32
     return _isatty(_fileno(stderr)) != 0;
@@ -214,19 +184,12 @@ bool StandardErrorIsTerminal() {
 #endif
 }
 
-// Plays the MIDI file through the prepared kit and engine into the output file; the exit code.
-int RenderMidiFile(const Options& options, const Kit& kit, Engine& engine) {
-    const std::string name = NarrowForTrace(options.midiPath);
-    std::ifstream in(PathFromWide(options.midiPath), std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vandra-render: cannot read %s\n", name.c_str());
-        return 1;
-    }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Plays the MIDI file through the prepared kit into the output file; the exit code.
+int RenderMidiFile(const Options& options, OfflineRenderer& renderer) {
     std::vector<TimedMidiMessage> messages;
-    MidiFileError error;
-    if (!ReadMidiFile(bytes.data(), bytes.size(), kEngineRate, messages, error)) {
-        std::fprintf(stderr, "vandra-render: %s: %s\n", name.c_str(), error.text.c_str());
+    std::string error;
+    if (!ReadMidiFileMessages(options.midiPath, messages, error)) {
+        std::fprintf(stderr, "vandra-render: %s\n", error.c_str());
         return 1;
     }
     MidiFilePlayback playback;
@@ -236,12 +199,11 @@ int RenderMidiFile(const Options& options, const Kit& kit, Engine& engine) {
     playback.blockFrames = options.blockFrames;
     playback.tailFrames = std::llround(options.tailSeconds * kEngineRate);
     const std::int64_t longest = LongestPlayback(messages, playback.tailFrames);
-    if (longest > kLongestMidiRender) {
+    if (longest > kLongestOfflineRender) {
         std::fprintf(stderr, "vandra-render: %s: %.1f s with the tail is more than the 30 minutes allowed\n",
-                     name.c_str(), static_cast<double>(longest) / kEngineRate);
+                     NarrowForTrace(options.midiPath).c_str(), static_cast<double>(longest) / kEngineRate);
         return 1;
     }
-    std::vector<std::int16_t> samples;
     std::function<void(std::int64_t, std::int64_t)> progress;
     if (StandardErrorIsTerminal()) {
         progress = [](std::int64_t done, std::int64_t most) {
@@ -249,9 +211,9 @@ int RenderMidiFile(const Options& options, const Kit& kit, Engine& engine) {
                          static_cast<double>(most) / kEngineRate);
         };
     }
-    PlayMidiMessages(messages, kit, engine, playback, samples, progress);
+    const std::vector<std::int16_t> samples = renderer.RenderMidiPcm16(messages, playback, progress);
     if (progress) std::fputc('\n', stderr);
-    if (WritePcm16Wave(PathFromWide(options.output), kChannels, kEngineRate, samples) != kWaveOk) {
+    if (!WriteStereoWave(options.output, samples)) {
         std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(options.output).c_str());
         return 1;
     }
@@ -271,34 +233,28 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    Kit kit;
-    initDefaultKit(kit);
-    if (options.seed >= 0) SeedRandomSource(static_cast<std::uint64_t>(options.seed));
-    Engine engine(options.seed >= 0 ? &ReadSeededRandom : nullptr);
-    KitMixer& mixer = engine.Mixer();
-    KitInstrumentControls controls(kit, mixer);
-    KitView noWindow;
-    KitFiles files(kit, noWindow, controls);
-    ConsoleMessages messages;
-    SetUserMessageSink(&messages);
-    for (int slot = 0; slot < kSlotCount; ++slot) controls.RefreshInstrument(slot);
-    if (!options.kitPath.empty()) {
-        if (!FileExists(options.kitPath)) {
-            std::fprintf(stderr, "vandra-render: no such kit file: %s\n", NarrowForTrace(options.kitPath).c_str());
+    OfflineRenderer renderer(options.seed);
+    if (!options.builtInKit) {
+        const bool factory = options.kitPath.empty();
+        const std::wstring path = factory ? ProgramFolder() + kFactoryKitName : options.kitPath;
+        if (!FileExists(path)) {
+            if (factory)
+                std::fprintf(stderr, "vandra-render: the factory kit is not beside the program: %s"
+                             " (give --kit PATH, or --built-in-kit)\n", NarrowForTrace(path).c_str());
+            else
+                std::fprintf(stderr, "vandra-render: no such kit file: %s\n", NarrowForTrace(path).c_str());
             return 1;
         }
-        if (!files.loadKitFile(options.kitPath) || messages.count > 0) {
+        std::vector<std::wstring> messages;
+        const bool loaded = renderer.LoadKitFile(path, messages);
+        for (const std::wstring& text : messages) std::fprintf(stderr, "vandra-render: %s\n", NarrowForTrace(text).c_str());
+        if (!loaded) {
             std::fprintf(stderr, "vandra-render: the kit file could not be read completely\n");
             return 1;
         }
     }
-    mixer.AttachKit(&kit);
-    mixer.Enable();
-    if (!options.midiPath.empty()) {
-        const int status = RenderMidiFile(options, kit, engine);
-        SetUserMessageSink(nullptr);
-        return status;
-    }
+    if (!options.midiPath.empty()) return RenderMidiFile(options, renderer);
+    const Kit& kit = renderer.GetKit();
     if (options.note >= 0 && options.slot < 0) {
         options.slot = kit.SlotForNote(options.note);
         if (options.slot < 0) {
@@ -306,22 +262,30 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const bool wholeKit = options.slot < 0;
-    const int first = wholeKit ? 0 : options.slot;
-    const int last = wholeKit ? kSlotCount - 1 : options.slot;
-    std::wstring folder = wholeKit ? options.output : std::wstring();
-    if (!folder.empty() && folder.back() != L'/' && folder.back() != L'\\') folder += L'/';
-    for (int slot = first; slot <= last; ++slot) {
-        const std::wstring name = L"slot" + std::to_wstring(slot + 1) + L".wav";
-        const std::wstring path = wholeKit ? folder + name : (options.output.empty() ? name : options.output);
-        if (wholeKit)
+    NoteRender note;
+    note.velocity = options.velocity;
+    note.frames = std::lround(options.seconds * kEngineRate);
+    note.blockFrames = options.blockFrames;
+    if (options.slot < 0) {
+        std::wstring folder = options.output;
+        if (!folder.empty() && folder.back() != L'/' && folder.back() != L'\\') folder += L'/';
+        std::wstring failed;
+        const auto announce = [&kit](int slot, const std::wstring& path) {
             std::printf("[%d/%d] %s -> %s\n", slot + 1, kSlotCount, NarrowForTrace(kit.Voice(slot)->m_name).c_str(),
                         NarrowForTrace(path).c_str());
-        if (WritePcm16Wave(PathFromWide(path), kChannels, kEngineRate, Render(mixer, options, slot)) != kWaveOk) {
-            std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(path).c_str());
+        };
+        if (!renderer.WriteKitWaves(folder, note, failed, announce)) {
+            std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(failed).c_str());
             return 1;
         }
+        return 0;
     }
-    SetUserMessageSink(nullptr);
+    note.slot = options.slot;
+    const std::wstring path =
+        options.output.empty() ? L"slot" + std::to_wstring(options.slot + 1) + L".wav" : options.output;
+    if (!WriteStereoWave(path, renderer.RenderNotePcm16(note))) {
+        std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(path).c_str());
+        return 1;
+    }
     return 0;
 }
