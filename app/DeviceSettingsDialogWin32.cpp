@@ -4,6 +4,7 @@
 #include "audio/AudioSystemWin32.h"
 #include "midi/MidiPorts.h"
 #include "resources/resource.h"
+#include "ui/DialogTextWin32.h"
 
 #include <commctrl.h>
 
@@ -54,12 +55,6 @@ std::wstring SelectedPort(HWND dialog, int id) {
     const LRESULT entry = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
     if (entry != CB_ERR && SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, entry, 0) == kNotAPort) return {};
     return SelectedText(dialog, id);
-}
-
-std::wstring ItemText(HWND dialog, int id) {
-    std::array<wchar_t, kMaxNameLength + 1> text{};
-    GetDlgItemTextW(dialog, id, text.data(), static_cast<int>(text.size()));
-    return text.data();
 }
 
 // The output list for one path, returned as shown; the ASIO buttons work only while ASIO is chosen.

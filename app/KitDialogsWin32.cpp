@@ -6,6 +6,7 @@
 #include "model/KitDialogRules.h"
 #include "model/KitFiles.h"
 #include "resources/resource.h"
+#include "ui/DialogTextWin32.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/ModalScopeWin32.h"
 
@@ -25,15 +26,6 @@ struct DialogState {
 };
 
 DialogState& State(HWND dialog) { return *reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
-
-std::wstring ItemText(HWND dialog, int id) {
-    HWND item = GetDlgItem(dialog, id);
-    const int length = item ? GetWindowTextLengthW(item) : 0;
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    if (length > 0) GetWindowTextW(item, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 // Messages of the file operations: caption "Message Box", error icon, no owner (task-modal).
 void ShowFileMessage(const std::wstring& text) {

@@ -3,6 +3,7 @@
 #include "editors/VoiceEditDialogWin32.h"
 #include "editors/VoiceEditRules.h"
 #include "resources/resource.h"
+#include "ui/DialogTextWin32.h"
 
 #include <memory>
 #include <string>
@@ -13,12 +14,6 @@ struct MetallicDialog {
     HWND voiceDialog;
     std::function<PartialParam*()> selected;
 };
-
-std::wstring ItemText(HWND dialog, int id) {
-    wchar_t text[128] = {};
-    GetDlgItemTextW(dialog, id, text, 128);
-    return text;
-}
 
 void Load(HWND dialog, const MetallicParam& metallic) {
     const MetallicForm form = FormatMetallic(metallic);

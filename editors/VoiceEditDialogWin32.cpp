@@ -9,11 +9,12 @@
 #include "model/Kit.h"
 #include "model/KitFiles.h"
 #include "resources/resource.h"
+#include "ui/DialogTextWin32.h"
+#include "ui/FileDialogsWin32.h"
 #include "ui/SubclassWin32.h"
 #include "ui/ValueBarsWin32.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <array>
 #include <atomic>
@@ -26,15 +27,6 @@ constexpr int kNameLimit = 259;
 // No control has this id (ids of the dialog lie below 3000).
 constexpr WORD kNoDefaultButton = 0x7FF0;
 std::atomic<int> g_repeatThreads{0};
-
-std::wstring ItemText(HWND dialog, int id) {
-    HWND item = GetDlgItem(dialog, id);
-    const int length = item ? GetWindowTextLengthW(item) : 0;
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    if (item) GetWindowTextW(item, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 void SetItemNumber(HWND dialog, int id, int value) { SetDlgItemTextW(dialog, id, std::to_wstring(value).c_str()); }
 
@@ -62,30 +54,6 @@ DWORD WINAPI RepeatThread(void* argument) {
 
 const wchar_t* const kAmpModSources[] = {L"--", L"P2", L"P3", L"P4", L"P5", L"P6", L"P7", L"P8"};
 
-bool AskPath(HWND owner, bool save, const std::wstring& initialName, std::wstring& path) {
-    wchar_t buffer[MAX_PATH] = {};
-    lstrcpynW(buffer, initialName.c_str(), MAX_PATH);
-    static const wchar_t kFilter[] = L"Inst. Parameter File(*.prm)\0*.prm\0";
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kFilter;
-    dialog.lpstrFile = buffer;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
-    if (!save) {
-        dialog.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-        if (!GetOpenFileNameW(&dialog)) return false;
-    } else {
-        // A new name must be possible: overwriting asks, a missing file is fine.
-        dialog.Flags |= OFN_OVERWRITEPROMPT;
-        dialog.lpstrDefExt = L"prm";
-        if (!GetSaveFileNameW(&dialog)) return false;
-    }
-    path = buffer;
-    return true;
-}
-
 void FileNameError(HWND owner) {
     ShowUserMessage(L"File Name Error!!", L"Message Box", MessageIcon::Error, MessageButtons::Ok, owner);
 }
@@ -97,11 +65,11 @@ void ShowIfExists(HWND editor) {
 }  // namespace
 
 bool VoiceEditFileDialogs::AskOpenInstrument(HWND owner, std::wstring& path) {
-    return AskPath(owner, false, L"", path);
+    return AskOpenInstrumentPath(owner, path);
 }
 
 bool VoiceEditFileDialogs::AskSaveInstrument(HWND owner, const std::wstring& initialName, std::wstring& path) {
-    return AskPath(owner, true, initialName, path);
+    return AskSaveInstrumentPath(owner, initialName, path);
 }
 
 // ---- Subclassed controls ----

@@ -6,6 +6,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -18,9 +19,11 @@ const wchar_t kWaveFilter[] = L"Wave File(*.wav)\0*.wav\0すべてのファイ�
 
 enum class DialogKind { Open, Save };
 
+// The dialog starts with initialName in its name box (cut to what the box holds).
 bool AskPath(DialogKind kind, void* owner, const wchar_t* filter, const wchar_t* defaultExtension, DWORD flags,
-             std::wstring& path) {
+             std::wstring& path, const std::wstring& initialName = {}) {
     std::vector<wchar_t> file(MAX_PATH, L'\0');
+    initialName.copy(file.data(), std::min<size_t>(initialName.size(), file.size() - 1));
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = static_cast<HWND>(owner);
@@ -51,6 +54,11 @@ bool AskSaveKitPath(void* owner, std::wstring& path) {
 
 bool AskOpenInstrumentPath(void* owner, std::wstring& path) {
     return AskPath(DialogKind::Open, owner, kInstrumentFilter, L"prm", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, path);
+}
+
+bool AskSaveInstrumentPath(void* owner, const std::wstring& initialName, std::wstring& path) {
+    return AskPath(DialogKind::Save, owner, kInstrumentFilter, L"prm", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, path,
+                   initialName);
 }
 
 int RejectTypedFolderName(void* browser, const std::wstring& typed) {

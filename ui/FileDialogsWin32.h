@@ -14,6 +14,9 @@ bool AskSaveWavePath(void* owner, std::wstring& path);
 bool AskSaveKitPath(void* owner, std::wstring& path);
 // Open an instrument file: "*.prm", which must exist.
 bool AskOpenInstrumentPath(void* owner, std::wstring& path);
+// Name an instrument file to save: "*.prm", starting with initialName; ".prm" is added when no
+// extension is typed; asks before an existing file is replaced.
+bool AskSaveInstrumentPath(void* owner, const std::wstring& initialName, std::wstring& path);
 // The shell's folder browser ("フォルダの選択"): a typed folder name is validated, only
 // file-system folders can be chosen, the status line shows the selected folder's path. True
 // with the folder in `folder`.

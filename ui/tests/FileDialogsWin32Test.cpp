@@ -29,18 +29,22 @@ BOOL CALLBACK TakeDialog(HWND window, LPARAM data) {
 }
 
 // Answers the next file dialog of this program from a second thread, as a user would: it reads
-// the file-type list, types `name` into the file-name box and presses OK (or Cancel when `name`
-// is empty).
+// the file-type list and the name the box shows, types `name` into the file-name box and presses
+// OK (or Cancel when `name` is empty; OK with the shown name when keepShownName).
 class DialogAnswer {
 public:
-    explicit DialogAnswer(std::wstring name)
-        : m_name(std::move(name)), m_thread([this] { Run(); }) {}
+    explicit DialogAnswer(std::wstring name, bool keepShownName = false)
+        : m_name(std::move(name)), m_keep(keepShownName), m_thread([this] { Run(); }) {}
     ~DialogAnswer() {
         if (m_thread.joinable()) m_thread.join();
     }
     std::vector<std::wstring> FileTypes() {
         if (m_thread.joinable()) m_thread.join();
         return m_types;
+    }
+    std::wstring ShownName() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_shown;
     }
 
 private:
@@ -60,10 +64,15 @@ private:
                 SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
             m_types.emplace_back(text);
         }
+        HWND box = GetDlgItem(dialog, cmb13);
+        if (!box) box = GetDlgItem(dialog, edt1);
+        wchar_t shown[MAX_PATH] = {};
+        SendMessageW(box, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(shown));
+        m_shown = shown;
         int button = IDCANCEL;
-        if (!m_name.empty()) {
-            HWND box = GetDlgItem(dialog, cmb13);
-            if (!box) box = GetDlgItem(dialog, edt1);
+        if (m_keep) {
+            button = IDOK;
+        } else if (!m_name.empty()) {
             SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_name.c_str()));
             button = IDOK;
         }
@@ -72,6 +81,8 @@ private:
     }
 
     std::wstring m_name;
+    bool m_keep;
+    std::wstring m_shown;
     std::vector<std::wstring> m_types;
     std::thread m_thread;
 };
@@ -111,5 +122,23 @@ TEST(FileDialogsWin32, OpenKitOffersKitFilesAndACancelLeavesThePath) {
     path = L"untouched";
     DialogAnswer cancel(L"");
     EXPECT_FALSE(AskOpenKitPath(nullptr, path));
+    EXPECT_EQ(path, L"untouched");
+}
+
+// The voice edit dialog names an instrument file to save with the instrument's name shown first.
+TEST(FileDialogsWin32, SaveInstrumentStartsWithTheGivenNameAndAddsTheExtension) {
+    const std::wstring folder = TempFolder();
+    std::wstring path;
+    {
+        DialogAnswer answer(L"", true);
+        ASSERT_TRUE(AskSaveInstrumentPath(nullptr, folder + L"vandra-snare", path));
+        EXPECT_EQ(answer.FileTypes(), (std::vector<std::wstring>{L"Inst. Parameter File(*.prm)"}));
+        EXPECT_NE(answer.ShownName().find(L"vandra-snare"), std::wstring::npos) << "shown: " << answer.ShownName().c_str();
+    }
+    EXPECT_EQ(path, folder + L"vandra-snare.prm");
+
+    path = L"untouched";
+    DialogAnswer cancel(L"");
+    EXPECT_FALSE(AskSaveInstrumentPath(nullptr, L"Kick", path));
     EXPECT_EQ(path, L"untouched");
 }
