@@ -8,31 +8,49 @@ cd "$top"
 bash tools/install-deps.sh
 jobs=$(nproc)
 B=${VANDRA_BUILD:-$top/build}
+# How long each stage took, printed at the end: the whole run must stay within CI's time on a
+# 2-core machine.
+stage_names=() stage_seconds=() stage_start=$SECONDS
+stage() {
+  stage_names+=("$1"); stage_seconds+=($((SECONDS - stage_start))); stage_start=$SECONDS
+}
 
 cmake -S . -B "$B/native" -G Ninja -DVANDRA_SANITIZE=ON
 cmake -S . -B "$B/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
 cmake -S . -B "$B/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
 
 cmake -S . -B "$B/native-tsan" -G Ninja -DVANDRA_TSAN=ON
+stage "install and configure"
 
 cmake --build "$B/native" -j "$jobs"
+stage "native build"
 cmake --build "$B/native-tsan" -j "$jobs" --target vandra_tests
+stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
-cmake --build "$B/win32" -j "$jobs"
+stage "win64 build"
+# The 32-bit Windows build cannot run here: it builds what ships (the program with the factory kit
+# beside it, and vandra-render). Its tests would only be compiled; the 32-bit code of the portable
+# tests runs under qemu-i386 below.
+cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render
+stage "win32 build"
 
 status=0
 echo "== native tests"
-(cd "$B/native" && ctest --output-on-failure) || status=1
+(cd "$B/native" && ctest -j "$jobs" --output-on-failure) || status=1
+stage "native tests"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_tests" --gtest_filter='*Concurrency*' || status=1
+stage "ThreadSanitizer tests"
 
 echo "== Windows (x86_64) tests under wine64"
 export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 (cd "$B/win64" && ctest --output-on-failure) || status=1
+stage "win64 tests under wine64"
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || status=1
+stage "native and Windows renderings"
 
 # ---- 32-bit check: the portable core as static i686 Linux code under qemu-i386 ----
 # (the kernel runs no 32-bit program itself; the math flags are those of the win32 build)
@@ -42,7 +60,7 @@ cmake -S . -B "$B/i686-linux" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/linux-
 cmake --build "$B/i686-linux" -j "$jobs"
 t1=$SECONDS
 i686_log=$(mktemp)
-if (cd "$B/i686-linux" && ctest -V) > "$i686_log" 2>&1; then
+if (cd "$B/i686-linux" && ctest -j "$jobs" -V) > "$i686_log" 2>&1; then
   grep -E '^[0-9]+: (\[(==========|  PASSED  )\]|vandra-render:)|tests passed' "$i686_log" | sed 's/^[0-9]*: //' || true
 else
   status=1; tail -n 80 "$i686_log"
@@ -53,16 +71,24 @@ echo "== the same renderings from the x86_64 and the i686 build"
 bash tools/vandra-render/compare-i686.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/i686-linux/tools/vandra-render/vandra-render" || status=1
 echo "32-bit check: build $((t1 - t0)) s, tests under qemu-i386 $((t2 - t1)) s, renderings $((SECONDS - t2)) s"
+stage "32-bit check"
 # ---- end of the 32-bit check ----
 
 echo "== DirectSound dropouts at Buffer Size 128, 256 and 2048: kick hits through a device paced by the clock"
 bash tools/soak/dropouts.sh || status=1
+stage "DirectSound dropouts"
 
 echo "== one minute of the soak run: the program under a note storm, reloads and restarts"
 bash tools/soak/soak.sh "${VANDRA_SOAK_SECONDS:-60}" || status=1
+stage "soak run"
 
 echo "== fuzzing every reader of outside input for a short while"
 bash tools/fuzz/run.sh "${VANDRA_FUZZ_SECONDS:-45}" || status=1
+stage "fuzzing"
+
+echo "== time of each stage ($(nproc) cores)"
+for i in "${!stage_names[@]}"; do printf '%6d s  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"; done
+printf '%6d s  in all\n' "$SECONDS"
 
 if [ "$status" = 0 ]; then echo "test-all: all tests passed"; else echo "test-all: FAILED"; fi
 exit "$status"
