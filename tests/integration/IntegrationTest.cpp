@@ -1,7 +1,8 @@
 // Integration test of the real Vandra.exe: run under wine64 in a private prefix and a virtual
 // desktop (tools/wine-run.sh). It places the program, the stand-in "VandraEdit.exe", a
 // "default.allprm" with two instruments and a settings file naming the sound device, starts the
-// program and drives it with window messages, one named step after the other:
+// program and drives it with window messages, one named step after the other (each step is a
+// member function of IntegrationTest; Run lists them in order):
 //   VandraAppTest <screenshot.png>
 // Every step prints its name, every check a PASS or FAIL line naming its step, and the last line
 // sums up. The sound goes to the ALSA file device named in $HOME/.asoundrc; the test reads it back.
@@ -174,625 +175,702 @@ void CheckLevels(Steps& steps, const char* channel, const ChannelLevels& whole, 
                     Range(expected.rmsLow, expected.rmsHigh));
 }
 
-}  // namespace
+// The program under test and what the steps share: its folder, the captured sound, its process
+// and main window, and the voice edit dialog once it is open. Each step is one member function;
+// main runs them in order through Steps.
+class IntegrationTest {
+public:
+    explicit IntegrationTest(std::string screenshot) : m_screenshot(std::move(screenshot)) {}
+    ~IntegrationTest() {
+        if (m_process.hProcess) {
+            if (WaitForSingleObject(m_process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(m_process.hProcess, 1);
+            CloseHandle(m_process.hProcess);
+        }
+    }
+    IntegrationTest(const IntegrationTest&) = delete;
+    IntegrationTest& operator=(const IntegrationTest&) = delete;
 
-int main(int argc, char** argv) {
-    const std::string screenshot = argc > 1 ? argv[1] : "vandra-main-window.png";
-    Steps steps;
-    auto Check = [&](bool ok, const std::string& what) { return steps.Check(ok, what); };
+    // Runs every step in order; the exit code.
+    int Run();
 
-    TemporaryFolder program("vandra-app-test");
-    auto InProgramFolder = [&](const char* name) { return program.Path(name).wstring(); };
-    std::wstring audio;
-    PROCESS_INFORMATION process{};
-    HWND main = nullptr;
+private:
 
-    steps.Run("program folder with the default kit and a settings file", [&] {
-        // A fresh folder with the two programs from beside this driver, and the default kit.
-        const std::wstring buildFolder = ProgramFolder();
-        bool ok = Check(!buildFolder.empty(), "the driver's own folder is known");
-        ok &= Check(CopyFileW((buildFolder + L"Vandra.exe").c_str(), InProgramFolder("Vandra.exe").c_str(), FALSE) &&
-                        CopyFileW((buildFolder + L"VandraEdit.exe").c_str(), InProgramFolder("VandraEdit.exe").c_str(),
-                                  FALSE),
-                    "programs copied to " + program.Root().string());
-        Kit kit;
-        initDefaultKit(kit);
-        // Slot 15 holds its sustain until something ends it.
-        kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
-        ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
-                        WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&
-                        WriteInstrument(InProgramFolder("Held.prm"), kit, 14, L"Held") &&
-                        program.Write("default.allprm",
-                                      "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n15,Held.prm,51,127,64\r\n"),
-                    "default.allprm with three instruments written");
-        const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
-        CreateDirectoryW(settingsFolder.c_str(), nullptr);
-        // Wine has no MIDI devices: the named ports stay closed, without a word.
-        ok &= Check(WriteText(settingsFolder + L"\\Vandra.ini",
-                              "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"
-                              "[MIDI]\r\nIn=Drum Pads In\r\nOut=Drum Pads Out\r\n"),
-                    "settings file names the Wine sound device and MIDI ports that do not exist");
-        // The tests' own ASIO driver, for the Device dialog; the program inherits its settings.
-        ok &= Check(test_asio::InstallDriver(), "the test ASIO driver is registered");
-        test_asio::Configure(program.Path("asio.log").string(), program.Path("asio").string(),
-                             "switches=100000;interval=5;pref=256");
-        audio = AudioFile();
-        ok &= Check(!audio.empty(), "captured sound file: " + Narrow(audio));
-        return ok;
-    });
+    bool PrepareProgramFolder();
+    bool DefaultKitIsShown();
+    bool SilenceBeforeAnyPad();
+    bool PadPlaysCentred();
+    bool PanLeft();
+    bool PanRight();
+    bool LevelKnobSilencesSlot();
+    bool AllNotesOffEndsHeldNote();
+    bool NameButtonOpensVoiceEditor();
+    bool SquareGainsOddHarmonics();
+    bool DetuneRaisesASemitone();
+    bool MuteAndSolo();
+    bool ParallelFilterConnection();
+    bool NameEditRenamesInstrument();
+    bool PlayRepeatAndStopAudition();
+    bool SaveAllWritesKit();
+    bool RestartKeepsSavedEdits();
+    bool InstrumentLoadIntoOpenDialog();
+    bool SystemSettings();
+    bool DeviceSettingsChoosesWasapi();
+    bool DeviceSettingsChoosesAsio();
+    bool SequencerStartsOnce();
+    bool ExitAsksAndEndsBoth();
+    bool GoneAsioDriverFallsBackToDirectSound();
+
+    bool Check(bool ok, const std::string& what) { return m_steps.Check(ok, what); }
+    std::wstring InProgramFolder(const char* name) const { return m_program.Path(name).wstring(); }
 
     // Started from another current folder: the program must find its kit by its own path.
     // A start whose saved device fails shows its one notice once the window is up: the caller
     // looks for it.
-    const auto launchProgram = [&](bool noticeExpected) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        const std::wstring otherFolder = std::filesystem::temp_directory_path().wstring();
-        std::wstring commandLine = L"\"" + InProgramFolder("Vandra.exe") + L"\"";
-        if (!Check(CreateProcessW(InProgramFolder("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                  0, nullptr, otherFolder.c_str(), &startup, &process),
-                   "Vandra.exe started"))
-            return false;
-        CloseHandle(process.hThread);
-        main = nullptr;
-        WaitFor([&] {
-            auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
-            main = windows.empty() ? nullptr : windows.front();
-            return main != nullptr;
-        }, 30000);
-        if (!Check(main != nullptr, "main window of class ZOVURARAVE appears")) return false;
-        if (noticeExpected) return true;
-        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
-            if (box != main) Check(false, "unexpected message at start-up: " + Narrow(Text(box) + L": " + StaticTexts(box)));
-        return true;
-    };
-    const auto startProgram = [&] { return launchProgram(false); };
+    bool LaunchProgram(bool noticeExpected);
+    bool StartProgram() { return LaunchProgram(false); }
     // The status line under the pads, as the user reads it.
-    const auto status = [&] { return ItemText(main, IDC_OUTPUT_STATUS); };
-    const auto unexpectedMessages = [&] {
-        for (HWND box : TopWindows(process.dwProcessId, L"#32770", L"Message Box"))
-            Check(false, "unexpected message: " + Narrow(StaticTexts(box)));
+    std::wstring Status() const { return ItemText(m_main, IDC_OUTPUT_STATUS); }
+    void UnexpectedMessages();
+    std::string ScreenshotNamed(const char* suffix) const;
+
+    Steps m_steps;
+    const std::string m_screenshot;
+    TemporaryFolder m_program{"vandra-app-test"};
+    std::wstring m_audio;
+    PROCESS_INFORMATION m_process{};
+    HWND m_main = nullptr;
+    // The voice edit dialog, on slot 2 (the default instrument: one sawtooth partial).
+    HWND m_editor = nullptr;
+};
+
+bool IntegrationTest::LaunchProgram(bool noticeExpected) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    const std::wstring otherFolder = std::filesystem::temp_directory_path().wstring();
+    std::wstring commandLine = L"\"" + InProgramFolder("Vandra.exe") + L"\"";
+    if (!Check(CreateProcessW(InProgramFolder("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                              0, nullptr, otherFolder.c_str(), &startup, &m_process),
+               "Vandra.exe started"))
+        return false;
+    CloseHandle(m_process.hThread);
+    m_main = nullptr;
+    WaitFor([&] {
+        auto windows = TopWindows(m_process.dwProcessId, L"ZOVURARAVE");
+        m_main = windows.empty() ? nullptr : windows.front();
+        return m_main != nullptr;
+    }, 30000);
+    if (!Check(m_main != nullptr, "main window of class ZOVURARAVE appears")) return false;
+    if (noticeExpected) return true;
+    for (HWND box : TopWindows(m_process.dwProcessId, L"#32770"))
+        if (box != m_main) Check(false, "unexpected message at start-up: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+    return true;
+}
+
+void IntegrationTest::UnexpectedMessages() {
+    for (HWND box : TopWindows(m_process.dwProcessId, L"#32770", L"Message Box"))
+        Check(false, "unexpected message: " + Narrow(StaticTexts(box)));
+}
+
+std::string IntegrationTest::ScreenshotNamed(const char* suffix) const {
+    return m_screenshot.substr(0, m_screenshot.rfind(".png")) + suffix;
+}
+
+bool IntegrationTest::PrepareProgramFolder() {
+    // A fresh folder with the two programs from beside this driver, and the default kit.
+    const std::wstring buildFolder = ProgramFolder();
+    bool ok = Check(!buildFolder.empty(), "the driver's own folder is known");
+    ok &= Check(CopyFileW((buildFolder + L"Vandra.exe").c_str(), InProgramFolder("Vandra.exe").c_str(), FALSE) &&
+                    CopyFileW((buildFolder + L"VandraEdit.exe").c_str(), InProgramFolder("VandraEdit.exe").c_str(),
+                              FALSE),
+                "programs copied to " + m_program.Root().string());
+    Kit kit;
+    initDefaultKit(kit);
+    // Slot 15 holds its sustain until something ends it.
+    kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
+                    WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&
+                    WriteInstrument(InProgramFolder("Held.prm"), kit, 14, L"Held") &&
+                    m_program.Write("default.allprm",
+                                  "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n15,Held.prm,51,127,64\r\n"),
+                "default.allprm with three instruments written");
+    const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
+    CreateDirectoryW(settingsFolder.c_str(), nullptr);
+    // Wine has no MIDI devices: the named ports stay closed, without a word.
+    ok &= Check(WriteText(settingsFolder + L"\\Vandra.ini",
+                          "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"
+                          "[MIDI]\r\nIn=Drum Pads In\r\nOut=Drum Pads Out\r\n"),
+                "settings file names the Wine sound device and MIDI ports that do not exist");
+    // The tests' own ASIO driver, for the Device dialog; the program inherits its settings.
+    ok &= Check(test_asio::InstallDriver(), "the test ASIO driver is registered");
+    test_asio::Configure(m_program.Path("asio.log").string(), m_program.Path("asio").string(),
+                         "switches=100000;interval=5;pref=256");
+    m_audio = AudioFile();
+    ok &= Check(!m_audio.empty(), "captured sound file: " + Narrow(m_audio));
+    return ok;
+}
+
+bool IntegrationTest::DefaultKitIsShown() {
+    // The kit loads its lines one after the other: wait until the last one has arrived.
+    WaitFor([&] { return ItemText(m_main, IDC_NAME_BD) == L"KickA" && ItemText(m_main, IDC_NAME_LT) == L"SnareB"; },
+            10000);
+    Check(ItemText(m_main, IDC_NAME_BD) == L"KickA",
+          "slot 1 name button shows KickA (" + Narrow(ItemText(m_main, IDC_NAME_BD)) + ")");
+    Check(ItemText(m_main, IDC_NAME_LT) == L"SnareB",
+          "slot 3 name button shows SnareB (" + Narrow(ItemText(m_main, IDC_NAME_LT)) + ")");
+    Check(ItemText(m_main, IDC_NAME_SD) == L"NO NAME", "slot 2 keeps NO NAME");
+    Check(ItemText(m_main, IDC_NOTE_NUMBER_BD) == L"36" && ItemText(m_main, IDC_NOTE_NUMBER_LT) == L"40",
+          "note numbers of slots 1 and 3 are 36 and 40");
+    Check(ItemText(m_main, IDC_NOTE_NUMBER_SD) == L"38" && ItemText(m_main, IDC_NOTE_NUMBER_MA) == L"52",
+          "other slots keep their default notes");
+    Check(ItemText(m_main, IDC_COLUMN_NUMBER_BD) == L"1" && ItemText(m_main, IDC_COLUMN_NUMBER_MA) == L"16",
+          "column numbers 1 .. 16");
+    Check(Status() == L"DirectSound: Out: default",
+          "the status line says what plays (" + Narrow(Status()) + ")");
+    Check(SaveScreenshot(m_main, m_screenshot), "screenshot saved to " + m_screenshot);
+    return true;
+}
+
+bool IntegrationTest::SilenceBeforeAnyPad() {
+    Sleep(1000);
+    const std::uint64_t size = CapturedAudio::FileBytes(m_audio);
+    const std::uint64_t quarterSecond = CapturedAudio::kSampleRate / 4 * CapturedAudio::kFrameBytes;
+    const CapturedAudio quiet = CapturedAudio::Read(m_audio, size > quarterSecond ? size - quarterSecond : 0);
+    Check(quiet.Frames() > 0, "the device is writing (" + std::to_string(quiet.Frames()) + " frames)");
+    Check(quiet.Levels(0).peak < kSilence && quiet.Levels(1).peak < kSilence, "nothing plays yet");
+    return true;
+}
+
+bool IntegrationTest::PadPlaysCentred() {
+    const PadSound centre = PlayPad(m_main, m_audio, IDC_PAD_BD);
+    if (!Check(!centre.sound.Empty(), "the note is in the capture: " + centre.Describe())) return true;
+    CheckLevels(m_steps, "left", centre.left, centre.attackLeft, kCentred);
+    CheckLevels(m_steps, "right", centre.right, centre.attackRight, kCentred);
+    return true;
+}
+
+bool IntegrationTest::PanLeft() {
+    PostMessageW(m_main, PanKnobMessage(0), 0, 0);
+    const PadSound left = PlayPad(m_main, m_audio, IDC_PAD_BD);
+    if (!Check(!left.sound.Empty(), "the note is in the capture: " + left.Describe())) return true;
+    CheckLevels(m_steps, "left", left.left, left.attackLeft, kOneSide);
+    // Only what is left of the centred note before it may sound on the right.
+    Check(left.attackRight.peak < 0.05 * left.attackLeft.peak, "nothing of the note on the right");
+    return true;
+}
+
+bool IntegrationTest::PanRight() {
+    PostMessageW(m_main, PanKnobMessage(0), 100, 0);
+    const PadSound right = PlayPad(m_main, m_audio, IDC_PAD_BD);
+    if (!Check(!right.sound.Empty(), "the note is in the capture: " + right.Describe())) return true;
+    CheckLevels(m_steps, "right", right.right, right.attackRight, kOneSide);
+    Check(right.attackLeft.peak < 0.05 * right.attackRight.peak, "nothing of the note on the left");
+    return true;
+}
+
+bool IntegrationTest::LevelKnobSilencesSlot() {
+    PostMessageW(m_main, LevelKnobMessage(0), 0, 0);
+    const PadSound silent = PlayPad(m_main, m_audio, IDC_PAD_BD);
+    Check(silent.sound.Empty() && silent.audio.Frames() > 0,
+          "no note starts on slot 1 over " + std::to_string(silent.audio.Frames()) + " frames (peak " +
+              std::to_string(std::max(silent.audio.Levels(0).peak, silent.audio.Levels(1).peak)) + ")");
+    const PadSound other = PlayPad(m_main, m_audio, IDC_PAD_LT);
+    if (!Check(!other.sound.Empty(), "slot 3 plays: " + other.Describe())) return true;
+    CheckLevels(m_steps, "left", other.left, other.attackLeft, kCentred);
+    CheckLevels(m_steps, "right", other.right, other.attackRight, kCentred);
+    return true;
+}
+
+bool IntegrationTest::AllNotesOffEndsHeldNote() {
+    const PadSound held = PlayPad(m_main, m_audio, IDC_PAD_CL);
+    Check(!held.sound.Empty(), "slot 15 plays: " + held.Describe());
+    const auto lastQuarterSecond = [&] {
+        const std::uint64_t size = CapturedAudio::FileBytes(m_audio);
+        const std::uint64_t span = CapturedAudio::kSampleRate / 4 * CapturedAudio::kFrameBytes;
+        return CapturedAudio::Read(m_audio, size > span ? size - span : 0);
     };
-    const auto screenshotNamed = [&](const char* suffix) {
-        return screenshot.substr(0, screenshot.rfind(".png")) + suffix;
-    };
+    Sleep(1500);
+    const CapturedAudio holding = lastQuarterSecond();
+    Check(holding.Levels(0).peak > 0.01, "three seconds on it still sounds (peak " +
+                                            std::to_string(holding.Levels(0).peak) + ")");
+    PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+    Sleep(1000);
+    const CapturedAudio after = lastQuarterSecond();
+    Check(after.Frames() > 0 && after.Levels(0).peak < kSilence && after.Levels(1).peak < kSilence,
+          "silence after All Notes Off (peak " + std::to_string(after.Levels(0).peak) + ")");
+    return true;
+}
 
-    steps.Run("Vandra.exe starts and shows its main window", startProgram);
+bool IntegrationTest::NameButtonOpensVoiceEditor() {
+    // No instrument chosen yet: a reopen request changes nothing.
+    PostMessageW(m_main, kReopenEditorMessage, 0, 0);
+    Sleep(500);
+    Check(TopWindows(m_process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(),
+          "a reopen request before any name button opens nothing");
+    PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(IDC_NAME_SD, BN_CLICKED), 0);
+    m_editor = WaitForWindow(m_process.dwProcessId, L"Edit Dialog: 2", 10000);
+    if (!Check(m_editor != nullptr, "\"Edit Dialog: 2\" opens")) return false;
+    RECT mainRect, editorRect;
+    GetWindowRect(m_main, &mainRect);
+    GetWindowRect(m_editor, &editorRect);
+    Check(editorRect.left == mainRect.left && editorRect.top == mainRect.bottom,
+          "its top-left corner is the main window's bottom-left corner");
+    Check(ItemText(m_editor, IDC_VE_NAME) == L"NO NAME", "the name edit shows the instrument's name");
+    Check(Chosen(m_editor, IDC_VE_TYPE) == OSC_SAW, "P1's oscillator is the sawtooth");
+    const std::string shot = ScreenshotNamed("-voice-edit.png");
+    Check(SaveScreenshot(m_editor, shot), "screenshot saved to " + shot);
+    return true;
+}
 
-    steps.Run("the default kit is shown", [&] {
-        // The kit loads its lines one after the other: wait until the last one has arrived.
-        WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"KickA" && ItemText(main, IDC_NAME_LT) == L"SnareB"; },
-                10000);
-        Check(ItemText(main, IDC_NAME_BD) == L"KickA",
-              "slot 1 name button shows KickA (" + Narrow(ItemText(main, IDC_NAME_BD)) + ")");
-        Check(ItemText(main, IDC_NAME_LT) == L"SnareB",
-              "slot 3 name button shows SnareB (" + Narrow(ItemText(main, IDC_NAME_LT)) + ")");
-        Check(ItemText(main, IDC_NAME_SD) == L"NO NAME", "slot 2 keeps NO NAME");
-        Check(ItemText(main, IDC_NOTE_NUMBER_BD) == L"36" && ItemText(main, IDC_NOTE_NUMBER_LT) == L"40",
-              "note numbers of slots 1 and 3 are 36 and 40");
-        Check(ItemText(main, IDC_NOTE_NUMBER_SD) == L"38" && ItemText(main, IDC_NOTE_NUMBER_MA) == L"52",
-              "other slots keep their default notes");
-        Check(ItemText(main, IDC_COLUMN_NUMBER_BD) == L"1" && ItemText(main, IDC_COLUMN_NUMBER_MA) == L"16",
-              "column numbers 1 .. 16");
-        Check(status() == L"DirectSound: Out: default",
-              "the status line says what plays (" + Narrow(status()) + ")");
-        Check(SaveScreenshot(main, screenshot), "screenshot saved to " + screenshot);
-        return true;
-    });
+bool IntegrationTest::SquareGainsOddHarmonics() {
+    Click(m_editor, IDC_VE_VCF_THRU);  // the resonant low-pass would shape the harmonics too
+    Choose(m_editor, IDC_VE_TYPE, OSC_SINE);
+    const PadSound sine = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    if (!Check(!sine.sound.Empty(), "the sine plays: " + sine.Describe())) return true;
+    const double sineThird = HarmonicRatio(sine, kMiddleC, 3);
+    Choose(m_editor, IDC_VE_TYPE, OSC_SQUARE);
+    const PadSound square = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    if (!Check(!square.sound.Empty(), "the square plays: " + square.Describe())) return true;
+    const double squareThird = HarmonicRatio(square, kMiddleC, 3);
+    Check(squareThird > 3 * sineThird && squareThird > 0.2,
+          "the third harmonic against the first: " + std::to_string(sineThird) + " for the sine, " +
+              std::to_string(squareThird) + " for the square");
+    return true;
+}
 
-    steps.Run("silence before any pad", [&] {
-        Sleep(1000);
-        const std::uint64_t size = CapturedAudio::FileBytes(audio);
-        const std::uint64_t quarterSecond = CapturedAudio::kSampleRate / 4 * CapturedAudio::kFrameBytes;
-        const CapturedAudio quiet = CapturedAudio::Read(audio, size > quarterSecond ? size - quarterSecond : 0);
-        Check(quiet.Frames() > 0, "the device is writing (" + std::to_string(quiet.Frames()) + " frames)");
-        Check(quiet.Levels(0).peak < kSilence && quiet.Levels(1).peak < kSilence, "nothing plays yet");
-        return true;
-    });
+bool IntegrationTest::DetuneRaisesASemitone() {
+    Wheel(m_editor, IDC_VE_DETUNE, 10 * 120, true);  // ten notches of ten cents
+    const PadSound up = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    if (!Check(!up.sound.Empty(), "it plays: " + up.Describe())) return true;
+    const double semitone = kMiddleC * std::pow(2.0, 1.0 / 12.0);
+    const double at = Harmonic(up, semitone, 1), below = Harmonic(up, kMiddleC, 1);
+    Check(at > 3 * below, "the fundamental is at " + std::to_string(semitone) + " Hz (" + std::to_string(at) +
+                              " against " + std::to_string(below) + " at the old pitch)");
+    Wheel(m_editor, IDC_VE_DETUNE, -10 * 120, true);
+    return true;
+}
 
-    steps.Run("pad 1 plays its instrument centred on both channels", [&] {
-        const PadSound centre = PlayPad(main, audio, IDC_PAD_BD);
-        if (!Check(!centre.sound.Empty(), "the note is in the capture: " + centre.Describe())) return true;
-        CheckLevels(steps, "left", centre.left, centre.attackLeft, kCentred);
-        CheckLevels(steps, "right", centre.right, centre.attackRight, kCentred);
-        return true;
-    });
+bool IntegrationTest::MuteAndSolo() {
+    Click(m_editor, IDC_VE_MUTE1);
+    const PadSound muted = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    Check(muted.sound.Empty() && muted.audio.Frames() > 0, "P1 muted: nothing plays");
+    Click(m_editor, IDC_VE_MUTE1);
+    const PadSound back = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    Check(!back.sound.Empty(), "P1 unmuted: it plays again: " + back.Describe());
+    Click(m_editor, IDC_VE_SOLO1 + 1);  // P2's solo mutes every other partial
+    const PadSound soloed = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    Check(soloed.sound.Empty() && soloed.audio.Frames() > 0, "P2 soloed: P1 is silent");
+    Click(m_editor, IDC_VE_SOLO1 + 1);
+    const PadSound unsoloed = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    Check(!unsoloed.sound.Empty(), "P2's solo released: P1 plays again: " + unsoloed.Describe());
+    return true;
+}
 
-    steps.Run("pan knob 0 puts slot 1 on the left only", [&] {
-        PostMessageW(main, PanKnobMessage(0), 0, 0);
-        const PadSound left = PlayPad(main, audio, IDC_PAD_BD);
-        if (!Check(!left.sound.Empty(), "the note is in the capture: " + left.Describe())) return true;
-        CheckLevels(steps, "left", left.left, left.attackLeft, kOneSide);
-        // Only what is left of the centred note before it may sound on the right.
-        Check(left.attackRight.peak < 0.05 * left.attackLeft.peak, "nothing of the note on the right");
-        return true;
-    });
+bool IntegrationTest::ParallelFilterConnection() {
+    Wheel(m_editor, IDC_VE_PARTIAL_LEVEL1, -40 * 120, false);  // 0.70 to 0.30: both biquads add up
+    const PadSound serial = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    Click(m_editor, IDC_VE_PARALLEL);
+    Check(!IsWindowEnabled(GetDlgItem(m_editor, IDC_VE_BIQUAD1_THRU)) &&
+              !IsWindowEnabled(GetDlgItem(m_editor, IDC_VE_BIQUAD2_THRU)),
+          "the biquad THRU boxes are disabled in parallel");
+    const PadSound parallel = PlayPad(m_main, m_audio, IDC_PAD_SD);
+    if (!Check(!serial.sound.Empty() && !parallel.sound.Empty(), "both play")) return true;
+    const double serial7 = HarmonicRatio(serial, kMiddleC, 7);
+    const double parallel7 = HarmonicRatio(parallel, kMiddleC, 7);
+    Check(parallel7 < 0.6 * serial7, "the seventh harmonic against the first: " + std::to_string(serial7) +
+                                        " in series (both through), " + std::to_string(parallel7) + " in parallel");
+    return true;
+}
 
-    steps.Run("pan knob 100 puts slot 1 on the right only", [&] {
-        PostMessageW(main, PanKnobMessage(0), 100, 0);
-        const PadSound right = PlayPad(main, audio, IDC_PAD_BD);
-        if (!Check(!right.sound.Empty(), "the note is in the capture: " + right.Describe())) return true;
-        CheckLevels(steps, "right", right.right, right.attackRight, kOneSide);
-        Check(right.attackLeft.peak < 0.05 * right.attackRight.peak, "nothing of the note on the left");
-        return true;
-    });
+bool IntegrationTest::NameEditRenamesInstrument() {
+    SetText(m_editor, IDC_VE_NAME, L"スネア");
+    Check(WaitFor([&] { return ItemText(m_main, IDC_NAME_SD) == L"スネア"; }, 3000),
+          "the name button of slot 2 shows スネア (" + Narrow(ItemText(m_main, IDC_NAME_SD)) + ")");
+    return true;
+}
 
-    steps.Run("level knob 0 silences slot 1, slot 3 still plays", [&] {
-        PostMessageW(main, LevelKnobMessage(0), 0, 0);
-        const PadSound silent = PlayPad(main, audio, IDC_PAD_BD);
-        Check(silent.sound.Empty() && silent.audio.Frames() > 0,
-              "no note starts on slot 1 over " + std::to_string(silent.audio.Frames()) + " frames (peak " +
-                  std::to_string(std::max(silent.audio.Levels(0).peak, silent.audio.Levels(1).peak)) + ")");
-        const PadSound other = PlayPad(main, audio, IDC_PAD_LT);
-        if (!Check(!other.sound.Empty(), "slot 3 plays: " + other.Describe())) return true;
-        CheckLevels(steps, "left", other.left, other.attackLeft, kCentred);
-        CheckLevels(steps, "right", other.right, other.attackRight, kCentred);
-        return true;
-    });
+bool IntegrationTest::PlayRepeatAndStopAudition() {
+    SetText(m_editor, IDC_VE_DURATION, L"500");
+    SetText(m_editor, IDC_VE_VELOCITY, L"127");
+    Sleep(3000);
+    std::uint64_t before = CapturedAudio::FileBytes(m_audio);
+    Click(m_editor, IDC_VE_PLAY);
+    Sleep(1500);
+    const CapturedAudio once = CapturedAudio::Read(m_audio, before);
+    Check(!once.FindSound(kNoteOnset).Empty(), "PLAY plays the instrument (" +
+                                                   std::to_string(NoteStarts(once)) + " rise(s) of level)");
+    Click(m_editor, IDC_VE_REPEAT);
+    Sleep(3000);
+    before = CapturedAudio::FileBytes(m_audio);
+    Click(m_editor, IDC_VE_PLAY);
+    Sleep(2300);
+    const int repeated = NoteStarts(CapturedAudio::Read(m_audio, before));
+    Check(repeated >= 4 && repeated <= 6, "Repeat every 500 ms: " + std::to_string(repeated) + " notes in 2.3 s");
+    Click(m_editor, IDC_VE_PLAY);  // ignored while Repeat plays
+    Click(m_editor, IDC_VE_STOP);
+    Sleep(300);
+    before = CapturedAudio::FileBytes(m_audio);
+    Sleep(1500);
+    const CapturedAudio after = CapturedAudio::Read(m_audio, before);
+    Check(after.Frames() > 0 && NoteStarts(after) == 0, "after STOP no note starts");
+    Click(m_editor, IDC_VE_REPEAT);
+    UnexpectedMessages();
+    return true;
+}
 
-    steps.Run("All Notes Off ends a note that holds its sustain", [&] {
-        const PadSound held = PlayPad(main, audio, IDC_PAD_CL);
-        Check(!held.sound.Empty(), "slot 15 plays: " + held.Describe());
-        const auto lastQuarterSecond = [&] {
-            const std::uint64_t size = CapturedAudio::FileBytes(audio);
-            const std::uint64_t span = CapturedAudio::kSampleRate / 4 * CapturedAudio::kFrameBytes;
-            return CapturedAudio::Read(audio, size > span ? size - span : 0);
-        };
-        Sleep(1500);
-        const CapturedAudio holding = lastQuarterSecond();
-        Check(holding.Levels(0).peak > 0.01, "three seconds on it still sounds (peak " +
-                                                std::to_string(holding.Levels(0).peak) + ")");
-        PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-        Sleep(1000);
-        const CapturedAudio after = lastQuarterSecond();
-        Check(after.Frames() > 0 && after.Levels(0).peak < kSilence && after.Levels(1).peak < kSilence,
-              "silence after All Notes Off (peak " + std::to_string(after.Levels(0).peak) + ")");
-        return true;
-    });
+bool IntegrationTest::SaveAllWritesKit() {
+    HWND save = OpenDialog(m_main, IDM_SAVE_KIT, m_process.dwProcessId, L"Save Parameters");
+    if (!Check(save != nullptr, "\"Save Parameters (Kit) ...\" opens Save ALL")) return false;
+    Check(ItemText(save, IDC_SAVE_ALL_NAME_FIRST + 1) == L"スネア" &&
+              ItemText(save, IDC_SAVE_ALL_NAME_FIRST + 3) == L"NO NAME3",
+          "the rows show the names (NO NAME with its slot from 0)");
+    const std::string shot = ScreenshotNamed("-save-all.png");
+    Check(SaveScreenshot(save, shot), "screenshot saved to " + shot);
+    SetText(save, IDC_SAVE_ALL_PATH, InProgramFolder("default.allprm"));
+    PostClick(save, IDOK);
+    if (!Check(WaitFor([&] { return !IsWindow(save); }, 10000), "OK saves and closes it")) return false;
+    UnexpectedMessages();
+    Check(std::filesystem::exists(m_program.Path("default.allprm")) &&
+              std::filesystem::exists(m_program.Root() / L"スネア.prm") &&
+              std::filesystem::exists(m_program.Root() / L"NO NAME3.prm"),
+          "default.allprm, スネア.prm and NO NAME3.prm written");
+    return true;
+}
 
+bool IntegrationTest::RestartKeepsSavedEdits() {
+    PostMessageW(m_editor, WM_CLOSE, 0, 0);
+    WaitFor([&] { return !IsWindow(m_editor); }, 5000);
+    PostMessageW(m_main, WM_COMMAND, IDM_EXIT, 0);
+    if (!Check(WaitForSingleObject(m_process.hProcess, 10000) == WAIT_OBJECT_0,
+               "the saved kit leaves nothing to ask at Exit: the program ends"))
+        return false;
+    CloseHandle(m_process.hProcess);
+    m_process = PROCESS_INFORMATION{};
+    if (!StartProgram()) return false;
+    WaitFor([&] { return ItemText(m_main, IDC_NAME_SD) == L"スネア"; }, 10000);
+    Check(ItemText(m_main, IDC_NAME_SD) == L"スネア", "slot 2 is named スネア again");
+    Check(ItemText(m_main, IDC_NAME_BD) == L"KickA", "slot 1 is KickA");
+    PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(IDC_NAME_SD, BN_CLICKED), 0);
+    m_editor = WaitForWindow(m_process.dwProcessId, L"Edit Dialog: 2", 10000);
+    if (!Check(m_editor != nullptr, "its edit dialog opens")) return false;
+    Check(Chosen(m_editor, IDC_VE_TYPE) == OSC_SQUARE, "P1 is the square");
+    Check(IsDlgButtonChecked(m_editor, IDC_VE_PARALLEL) == BST_CHECKED, "in parallel");
+    Check(IsDlgButtonChecked(m_editor, IDC_VE_VCF_THRU) == BST_CHECKED, "with the VCF through");
+    Check(ItemText(m_editor, IDC_VE_NAME) == L"スネア", "named スネア");
+    PostMessageW(m_editor, WM_CLOSE, 0, 0);
+    WaitFor([&] { return !IsWindow(m_editor); }, 5000);
+    return true;
+}
 
-    // ---- The voice edit dialog, on slot 2 (the default instrument: one sawtooth partial) ----
-    HWND editor = nullptr;
-    steps.Run("the name button opens the voice edit dialog below the main window", [&] {
-        // No instrument chosen yet: a reopen request changes nothing.
-        PostMessageW(main, kReopenEditorMessage, 0, 0);
-        Sleep(500);
-        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(),
-              "a reopen request before any name button opens nothing");
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_SD, BN_CLICKED), 0);
-        editor = WaitForWindow(process.dwProcessId, L"Edit Dialog: 2", 10000);
-        if (!Check(editor != nullptr, "\"Edit Dialog: 2\" opens")) return false;
-        RECT mainRect, editorRect;
-        GetWindowRect(main, &mainRect);
-        GetWindowRect(editor, &editorRect);
-        Check(editorRect.left == mainRect.left && editorRect.top == mainRect.bottom,
-              "its top-left corner is the main window's bottom-left corner");
-        Check(ItemText(editor, IDC_VE_NAME) == L"NO NAME", "the name edit shows the instrument's name");
-        Check(Chosen(editor, IDC_VE_TYPE) == OSC_SAW, "P1's oscillator is the sawtooth");
-        const std::string shot = screenshotNamed("-voice-edit.png");
-        Check(SaveScreenshot(editor, shot), "screenshot saved to " + shot);
-        return true;
-    });
-
-    steps.Run("a sine partial switched to square gains its odd harmonics", [&] {
-        Click(editor, IDC_VE_VCF_THRU);  // the resonant low-pass would shape the harmonics too
-        Choose(editor, IDC_VE_TYPE, OSC_SINE);
-        const PadSound sine = PlayPad(main, audio, IDC_PAD_SD);
-        if (!Check(!sine.sound.Empty(), "the sine plays: " + sine.Describe())) return true;
-        const double sineThird = HarmonicRatio(sine, kMiddleC, 3);
-        Choose(editor, IDC_VE_TYPE, OSC_SQUARE);
-        const PadSound square = PlayPad(main, audio, IDC_PAD_SD);
-        if (!Check(!square.sound.Empty(), "the square plays: " + square.Describe())) return true;
-        const double squareThird = HarmonicRatio(square, kMiddleC, 3);
-        Check(squareThird > 3 * sineThird && squareThird > 0.2,
-              "the third harmonic against the first: " + std::to_string(sineThird) + " for the sine, " +
-                  std::to_string(squareThird) + " for the square");
-        return true;
-    });
-
-    steps.Run("the detune bar moves the note up a semitone", [&] {
-        Wheel(editor, IDC_VE_DETUNE, 10 * 120, true);  // ten notches of ten cents
-        const PadSound up = PlayPad(main, audio, IDC_PAD_SD);
-        if (!Check(!up.sound.Empty(), "it plays: " + up.Describe())) return true;
-        const double semitone = kMiddleC * std::pow(2.0, 1.0 / 12.0);
-        const double at = Harmonic(up, semitone, 1), below = Harmonic(up, kMiddleC, 1);
-        Check(at > 3 * below, "the fundamental is at " + std::to_string(semitone) + " Hz (" + std::to_string(at) +
-                                  " against " + std::to_string(below) + " at the old pitch)");
-        Wheel(editor, IDC_VE_DETUNE, -10 * 120, true);
-        return true;
-    });
-
-    steps.Run("mute and solo silence the partial and give it back", [&] {
-        Click(editor, IDC_VE_MUTE1);
-        const PadSound muted = PlayPad(main, audio, IDC_PAD_SD);
-        Check(muted.sound.Empty() && muted.audio.Frames() > 0, "P1 muted: nothing plays");
-        Click(editor, IDC_VE_MUTE1);
-        const PadSound back = PlayPad(main, audio, IDC_PAD_SD);
-        Check(!back.sound.Empty(), "P1 unmuted: it plays again: " + back.Describe());
-        Click(editor, IDC_VE_SOLO1 + 1);  // P2's solo mutes every other partial
-        const PadSound soloed = PlayPad(main, audio, IDC_PAD_SD);
-        Check(soloed.sound.Empty() && soloed.audio.Frames() > 0, "P2 soloed: P1 is silent");
-        Click(editor, IDC_VE_SOLO1 + 1);
-        const PadSound unsoloed = PlayPad(main, audio, IDC_PAD_SD);
-        Check(!unsoloed.sound.Empty(), "P2's solo released: P1 plays again: " + unsoloed.Describe());
-        return true;
-    });
-
-    steps.Run("the parallel filter connection puts both low-passes on the square", [&] {
-        Wheel(editor, IDC_VE_PARTIAL_LEVEL1, -40 * 120, false);  // 0.70 to 0.30: both biquads add up
-        const PadSound serial = PlayPad(main, audio, IDC_PAD_SD);
-        Click(editor, IDC_VE_PARALLEL);
-        Check(!IsWindowEnabled(GetDlgItem(editor, IDC_VE_BIQUAD1_THRU)) &&
-                  !IsWindowEnabled(GetDlgItem(editor, IDC_VE_BIQUAD2_THRU)),
-              "the biquad THRU boxes are disabled in parallel");
-        const PadSound parallel = PlayPad(main, audio, IDC_PAD_SD);
-        if (!Check(!serial.sound.Empty() && !parallel.sound.Empty(), "both play")) return true;
-        const double serial7 = HarmonicRatio(serial, kMiddleC, 7);
-        const double parallel7 = HarmonicRatio(parallel, kMiddleC, 7);
-        Check(parallel7 < 0.6 * serial7, "the seventh harmonic against the first: " + std::to_string(serial7) +
-                                            " in series (both through), " + std::to_string(parallel7) + " in parallel");
-        return true;
-    });
-
-    steps.Run("the name edit renames the instrument on its name button", [&] {
-        SetText(editor, IDC_VE_NAME, L"スネア");
-        Check(WaitFor([&] { return ItemText(main, IDC_NAME_SD) == L"スネア"; }, 3000),
-              "the name button of slot 2 shows スネア (" + Narrow(ItemText(main, IDC_NAME_SD)) + ")");
-        return true;
-    });
-
-    steps.Run("PLAY, Repeat and STOP audition the instrument", [&] {
-        SetText(editor, IDC_VE_DURATION, L"500");
-        SetText(editor, IDC_VE_VELOCITY, L"127");
-        Sleep(3000);
-        std::uint64_t before = CapturedAudio::FileBytes(audio);
-        Click(editor, IDC_VE_PLAY);
-        Sleep(1500);
-        const CapturedAudio once = CapturedAudio::Read(audio, before);
-        Check(!once.FindSound(kNoteOnset).Empty(), "PLAY plays the instrument (" +
-                                                       std::to_string(NoteStarts(once)) + " rise(s) of level)");
-        Click(editor, IDC_VE_REPEAT);
-        Sleep(3000);
-        before = CapturedAudio::FileBytes(audio);
-        Click(editor, IDC_VE_PLAY);
-        Sleep(2300);
-        const int repeated = NoteStarts(CapturedAudio::Read(audio, before));
-        Check(repeated >= 4 && repeated <= 6, "Repeat every 500 ms: " + std::to_string(repeated) + " notes in 2.3 s");
-        Click(editor, IDC_VE_PLAY);  // ignored while Repeat plays
-        Click(editor, IDC_VE_STOP);
-        Sleep(300);
-        before = CapturedAudio::FileBytes(audio);
-        Sleep(1500);
-        const CapturedAudio after = CapturedAudio::Read(audio, before);
-        Check(after.Frames() > 0 && NoteStarts(after) == 0, "after STOP no note starts");
-        Click(editor, IDC_VE_REPEAT);
-        unexpectedMessages();
-        return true;
-    });
-
-    steps.Run("Save ALL writes the edited kit beside the program", [&] {
-        HWND save = OpenDialog(main, IDM_SAVE_KIT, process.dwProcessId, L"Save Parameters");
-        if (!Check(save != nullptr, "\"Save Parameters (Kit) ...\" opens Save ALL")) return false;
-        Check(ItemText(save, IDC_SAVE_ALL_NAME_FIRST + 1) == L"スネア" &&
-                  ItemText(save, IDC_SAVE_ALL_NAME_FIRST + 3) == L"NO NAME3",
-              "the rows show the names (NO NAME with its slot from 0)");
-        const std::string shot = screenshotNamed("-save-all.png");
-        Check(SaveScreenshot(save, shot), "screenshot saved to " + shot);
-        SetText(save, IDC_SAVE_ALL_PATH, InProgramFolder("default.allprm"));
-        PostClick(save, IDOK);
-        if (!Check(WaitFor([&] { return !IsWindow(save); }, 10000), "OK saves and closes it")) return false;
-        unexpectedMessages();
-        Check(std::filesystem::exists(program.Path("default.allprm")) &&
-                  std::filesystem::exists(program.Root() / L"スネア.prm") &&
-                  std::filesystem::exists(program.Root() / L"NO NAME3.prm"),
-              "default.allprm, スネア.prm and NO NAME3.prm written");
-        return true;
-    });
-
-    steps.Run("after a restart the saved edits are back", [&] {
-        PostMessageW(editor, WM_CLOSE, 0, 0);
-        WaitFor([&] { return !IsWindow(editor); }, 5000);
-        PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
-        if (!Check(WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0,
-                   "the saved kit leaves nothing to ask at Exit: the program ends"))
-            return false;
-        CloseHandle(process.hProcess);
-        process = PROCESS_INFORMATION{};
-        if (!startProgram()) return false;
-        WaitFor([&] { return ItemText(main, IDC_NAME_SD) == L"スネア"; }, 10000);
-        Check(ItemText(main, IDC_NAME_SD) == L"スネア", "slot 2 is named スネア again");
-        Check(ItemText(main, IDC_NAME_BD) == L"KickA", "slot 1 is KickA");
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_SD, BN_CLICKED), 0);
-        editor = WaitForWindow(process.dwProcessId, L"Edit Dialog: 2", 10000);
-        if (!Check(editor != nullptr, "its edit dialog opens")) return false;
-        Check(Chosen(editor, IDC_VE_TYPE) == OSC_SQUARE, "P1 is the square");
-        Check(IsDlgButtonChecked(editor, IDC_VE_PARALLEL) == BST_CHECKED, "in parallel");
-        Check(IsDlgButtonChecked(editor, IDC_VE_VCF_THRU) == BST_CHECKED, "with the VCF through");
-        Check(ItemText(editor, IDC_VE_NAME) == L"スネア", "named スネア");
-        PostMessageW(editor, WM_CLOSE, 0, 0);
-        WaitFor([&] { return !IsWindow(editor); }, 5000);
-        return true;
-    });
-
-    steps.Run("an instrument load into the open dialog's slot, with Repeat running, shows the new voice", [&] {
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
-        editor = WaitForWindow(process.dwProcessId, L"Edit Dialog: 3", 10000);
-        if (!Check(editor != nullptr, "\"Edit Dialog: 3\" opens")) return false;
-        Check(ItemText(editor, IDC_VE_NAME) == L"SnareB", "on SnareB");
-        SetText(editor, IDC_VE_DURATION, L"500");
-        Click(editor, IDC_VE_REPEAT);
-        Click(editor, IDC_VE_PLAY);
-        HWND load = OpenDialog(main, IDM_LOAD_INSTRUMENT, process.dwProcessId, L"Load Inst. Parameter");
-        if (!Check(load != nullptr, "command 32791 opens Load Inst. Parameter")) return false;
-        const std::string shot = screenshotNamed("-load-instrument.png");
-        Check(SaveScreenshot(load, shot), "screenshot saved to " + shot);
-        SetText(load, IDC_INSTRUMENT_FILE_PATH, InProgramFolder("KickA.prm"));
-        Choose(load, IDC_INSTRUMENT_FILE_SLOT, 2);
-        PostClick(load, IDOK);
-        Check(WaitFor([&] { return !IsWindow(load); }, 10000), "OK loads and closes it");
-        HWND reopened = nullptr;
-        WaitFor([&] {
-            reopened = WaitForWindow(process.dwProcessId, L"Edit Dialog: 3", 0);
-            return reopened && ItemText(reopened, IDC_VE_NAME) == L"KickA";
-        }, 10000);
-        Check(reopened != nullptr && ItemText(reopened, IDC_VE_NAME) == L"KickA",
-              "the edit dialog of slot 3 shows the loaded voice, KickA");
-        Check(ItemText(main, IDC_NAME_LT) == L"KickA", "slot 3's name button shows KickA");
-        unexpectedMessages();
-        if (reopened) {
-            PostMessageW(reopened, WM_CLOSE, 0, 0);
-            WaitFor([&] { return !IsWindow(reopened); }, 5000);
-        }
-        PostMessageW(main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
-        return true;
-    });
-
-    steps.Run("System Settings stores its boxes on OK only and writes the settings file", [&] {
-        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
-        const auto openDialog = [&] { return OpenDialog(main, IDM_SYSTEM, process.dwProcessId, L"System Settings"); };
-        const auto closedAfter = [&](HWND dialog, int button) {
-            SendMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
-            return WaitFor([&] { return !IsWindow(dialog); }, 5000);
-        };
-        HWND dialog = openDialog();
-        if (!Check(dialog != nullptr, "\"System...\" opens System Settings")) return false;
-        Check(ItemText(dialog, IDC_ENABLE_NOTE_OFF) == L"Enable Note Off " && ItemText(dialog, IDC_WAVE_MONITOR) ==
-                  L"Wave Monitor" && ItemText(dialog, IDOK) == L"OK" && ItemText(dialog, IDCANCEL) == L"キャンセル",
-              "the two boxes, OK and キャンセル");
-        Check(IsDlgButtonChecked(dialog, IDC_ENABLE_NOTE_OFF) == BST_UNCHECKED &&
-                  IsDlgButtonChecked(dialog, IDC_WAVE_MONITOR) == BST_UNCHECKED,
-              "both boxes start from the settings file (unchecked)");
-        const std::string shot = screenshot.substr(0, screenshot.rfind(".png")) + "-system-settings.png";
-        Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
-        SendMessageW(GetDlgItem(dialog, IDC_WAVE_MONITOR), BM_CLICK, 0, 0);
-        SendMessageW(GetDlgItem(dialog, IDC_ENABLE_NOTE_OFF), BM_CLICK, 0, 0);
-        if (!Check(closedAfter(dialog, IDOK), "OK closes it")) return false;
-        // The file is written once the dialog has gone.
-        WaitFor([&] { return GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1; }, 5000);
-        Check(GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1 &&
-                  GetPrivateProfileIntW(L"MIDI", L"Note Off Enable", -1, ini.c_str()) == 1,
-              "OK wrote Wave Monitor 1 and Note Off Enable 1");
-        wchar_t port[64] = {};
-        GetPrivateProfileStringW(L"MIDI", L"In", L"", port, 64, ini.c_str());
-        Check(std::wstring(port) == L"Drum Pads In", "the MIDI port names stay as they were");
-
-        dialog = openDialog();
-        if (!Check(dialog != nullptr, "it opens again")) return false;
-        Check(IsDlgButtonChecked(dialog, IDC_WAVE_MONITOR) == BST_CHECKED, "Wave Monitor shows the stored value");
-        SendMessageW(GetDlgItem(dialog, IDC_WAVE_MONITOR), BM_CLICK, 0, 0);
-        if (!Check(closedAfter(dialog, IDCANCEL), "キャンセル closes it")) return false;
-        Check(GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1, "Cancel changed nothing");
-        return true;
-    });
-
-    steps.Run("Device Settings switches the output to WASAPI and writes the settings file", [&] {
-        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
-        HWND dialog = OpenDialog(main, IDM_DEVICE, process.dwProcessId, L"Device Settings");
-        if (!Check(dialog != nullptr, "\"Device ...\" opens Device Settings")) return false;
-        Check(IsDlgButtonChecked(dialog, IDC_DEVICE_DIRECTSOUND) == BST_CHECKED, "DirectSound is the path in use");
-        Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == L"Out: default", "the saved device is selected (" +
-                                                                          Narrow(ItemText(dialog, IDC_DEVICE_OUTPUT)) + ")");
-        Check(ItemText(dialog, IDC_DEVICE_BUFFER_SIZE) == L"128", "block size 128");
-        for (int list : {IDC_DEVICE_MIDI_IN, IDC_DEVICE_MIDI_OUT})
-            Check(SendDlgItemMessageW(dialog, list, CB_GETCOUNT, 0, 0) == 1 &&
-                      ItemText(dialog, list) == L"(no MIDI device found)",
-                  "Wine has no MIDI device, and the list says so (" + Narrow(ItemText(dialog, list)) + ")");
-        Check(ItemText(dialog, IDC_DEVICE_MIDI_CHANNEL) == L"10", "channel 10");
-        const std::string shot = screenshot.substr(0, screenshot.rfind(".png")) + "-device-settings.png";
-        Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
-        SendMessageW(GetDlgItem(dialog, IDC_DEVICE_WASAPI), BM_CLICK, 0, 0);
-        Check(SendDlgItemMessageW(dialog, IDC_DEVICE_OUTPUT, CB_GETCOUNT, 0, 0) >= 1, "WASAPI lists an endpoint");
-        SetDlgItemTextW(dialog, IDC_DEVICE_BUFFER_SIZE, L"256");
-        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-        if (!Check(WaitFor([&] { return !IsWindow(dialog); }, 5000), "OK closes it")) return false;
-        WaitFor([&] { return GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 2; }, 5000);
-        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 2 &&
-                  GetPrivateProfileIntW(L"Audio", L"BufferCount", -1, ini.c_str()) == 256,
-              "the settings file says Mode 2, BufferCount 256");
-        wchar_t midiIn[64] = {};
-        GetPrivateProfileStringW(L"MIDI", L"In", L"?", midiIn, 64, ini.c_str());
-        Check(std::wstring(midiIn).empty(), "the hint is saved as no port (" + Narrow(midiIn) + ")");
-        Check(status().rfind(L"WASAPI: ", 0) == 0, "the status line says WASAPI plays (" + Narrow(status()) + ")");
-        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
-            if (box != main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
-        // WASAPI's shared stream reaches Wine's file device as it is: 16-bit stereo at 44100 Hz.
-        Sleep(1000);
-        const SixteenBitPad pad = PlayPadInto16BitFile(main, audio, IDC_PAD_SD, 4);
-        Check(pad.bytes > 44100 && pad.peak > 10000, "pad 2 plays through WASAPI: " + std::to_string(pad.bytes) +
-                                                         " bytes, 16-bit peak " + std::to_string(pad.peak));
-        return true;
-    });
-
-    steps.Run("Device Settings chooses the test ASIO driver, shows its information, and a pad plays through it", [&] {
-        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
-        HWND dialog = OpenDialog(main, IDM_DEVICE, process.dwProcessId, L"Device Settings");
-        if (!Check(dialog != nullptr, "\"Device ...\" opens Device Settings")) return false;
-        SendMessageW(GetDlgItem(dialog, IDC_DEVICE_ASIO), BM_CLICK, 0, 0);
-        Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == test_asio::kDriverName,
-              "the ASIO list offers the test driver (" + Narrow(ItemText(dialog, IDC_DEVICE_OUTPUT)) + ")");
-        Check(IsWindowEnabled(GetDlgItem(dialog, IDC_DEVICE_DISP_INFO)) != FALSE, "the ASIO buttons work");
-        // Posted: the information dialog is modal inside the program, a sent click would wait for it.
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_DISP_INFO, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_DEVICE_DISP_INFO)));
-        HWND info = nullptr;
-        WaitFor([&] {
-            auto found = TopWindows(process.dwProcessId, L"#32770", L"ASIO Informations");
-            info = found.empty() ? nullptr : found.front();
-            return info && IsWindowVisible(info);
-        }, 10000);
-        if (Check(info != nullptr, "\"DispInfo\" shows ASIO Informations")) {
-            const std::wstring lines = Text(GetDlgItem(info, IDC_ASIO_INFORMATION_TEXT));
-            Check(lines.find(L"Name : ") != std::wstring::npos && lines.find(L"Buffer preferred size : 256") != std::wstring::npos,
-                  "it shows what the driver answers (" + Narrow(lines.substr(0, lines.find(L'\r'))) + ")");
-            const std::string shot = screenshot.substr(0, screenshot.rfind(".png")) + "-asio-informations.png";
-            Check(SaveScreenshot(info, shot), "screenshot saved to " + shot);
-            PostMessageW(info, WM_COMMAND, IDOK, 0);
-            Check(WaitFor([&] { return !IsWindow(info); }, 5000), "it closes");
-        }
-        Sleep(500);  // the driver closes after its short pause
-        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-        if (!Check(WaitFor([&] { return !IsWindow(dialog); }, 5000), "OK closes Device Settings")) return false;
-        WaitFor([&] { return GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1; }, 5000);
-        wchar_t output[128] = {};
-        GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
-        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == test_asio::kDriverName,
-              "the settings file says Mode 1 and the driver's name");
-        Check(status() == L"ASIO: Vandra Test Driver", "the status line names the driver (" + Narrow(status()) + ")");
-        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
-            if (box != main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
-        // The driver writes each output channel as 16-bit samples to its own file.
-        const std::wstring left = program.Path("asio.ch0").wstring();
-        Sleep(500);
-        const SixteenBitPad pad = PlayPadInto16BitFile(main, left, IDC_PAD_SD, 2);
-        Check(pad.bytes > 20000 && pad.peak > 10000, "pad 2 plays through the ASIO driver: " +
-                                                         std::to_string(pad.bytes) + " bytes, 16-bit peak " +
-                                                         std::to_string(pad.peak));
-        return true;
-    });
-
-    steps.Run("the sequencer starts once", [&] {
-        PostMessageW(main, WM_COMMAND, IDM_SEQUENCER, 0);
-        Check(WaitFor([] { return !TopWindows(0, L"VandraEditStandIn").empty(); }, 10000),
-              "Sequencer starts VandraEdit.exe");
-        PostMessageW(main, WM_COMMAND, IDM_SEQUENCER, 0);
-        std::vector<HWND> warnings;
-        WaitFor([&] {
-            warnings = TopWindows(process.dwProcessId, L"#32770", L"Message");
-            return !warnings.empty();
-        }, 5000);
-        Sleep(500);
-        warnings = TopWindows(process.dwProcessId, L"#32770", L"Message");
-        Check(warnings.size() == 1, "one warning box");
-        if (!warnings.empty()) {
-            Check(StaticTexts(warnings[0]).find(L"VandraEdit alrady active. Multiple activation is not possible.") !=
-                      std::wstring::npos,
-                  "warning text");
-            PostMessageW(warnings[0], WM_COMMAND, IDOK, 0);
-            WaitFor([&] { return TopWindows(process.dwProcessId, L"#32770", L"Message").empty(); }, 5000);
-        }
-        Check(TopWindows(0, L"VandraEditStandIn").size() == 1, "still one sequencer");
-        return true;
-    });
-
-    steps.Run("Exit with the edit dialog open, Repeat running and the metallic editor shown asks, then ends "
-              "the program and the sequencer", [&] {
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_BD, BN_CLICKED), 0);
-        Check(WaitForWindow(process.dwProcessId, L"Edit Dialog: 1", 10000) != nullptr, "\"Edit Dialog: 1\" opens");
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
-        HWND dialog = WaitForWindow(process.dwProcessId, L"Edit Dialog: 3", 10000);
-        if (!Check(dialog != nullptr, "\"Edit Dialog: 3\" opens")) return false;
-        Check(TopWindows(process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(),
-              "one dialog at a time: slot 3's replaced slot 1's");
-        Choose(dialog, IDC_VE_TYPE, OSC_METALLIC);
-        Click(dialog, IDC_VE_METALLIC);
-        HWND metallic = WaitForWindow(process.dwProcessId, L"Metallic Edit", 5000);
-        Check(metallic != nullptr, "\"M\" shows Metallic Edit");
-        if (metallic) {
-            const std::string shot = screenshotNamed("-metallic-edit.png");
-            Check(SaveScreenshot(metallic, shot), "screenshot saved to " + shot);
-        }
-        SetText(dialog, IDC_VE_DURATION, L"500");
-        Click(dialog, IDC_VE_REPEAT);
-        Click(dialog, IDC_VE_PLAY);
-        Sleep(700);
-        PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
-        // The kit was edited since it was loaded: the program asks first.
-        HWND question = WaitForWindow(process.dwProcessId, L"Vandra", 5000);
-        if (Check(question != nullptr, "Exit asks about the unsaved kit")) {
-            Check(StaticTexts(question).find(L"The kit has unsaved changes. Save them first?") != std::wstring::npos,
-                  "with the question's text");
-            const std::string shot = screenshotNamed("-unsaved-question.png");
-            Check(SaveScreenshot(question, shot), "screenshot saved to " + shot);
-            PostMessageW(question, WM_COMMAND, IDNO, 0);
-        }
-        const DWORD waited = WaitForSingleObject(process.hProcess, 10000);
-        Check(waited == WAIT_OBJECT_0, "\"No\" ends the process within 10 s");
-        DWORD code = 1;
-        GetExitCodeProcess(process.hProcess, &code);
-        Check(code == 0, "exit code 0");
-        Check(WaitFor([] { return TopWindows(0, L"VandraEditStandIn").empty(); }, 5000),
-              "the sequencer was asked to close");
-        return true;
-    });
-
-    steps.Run("a saved ASIO driver that is gone: one message once the window shows, and DirectSound plays in its "
-              "place while the settings keep the choice", [&] {
-        if (process.hProcess) CloseHandle(process.hProcess);
-        process = PROCESS_INFORMATION{};
-        const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
-        test_asio::ClearDrivers();
-        Check(WritePrivateProfileStringW(L"Audio", L"Mode", L"1", ini.c_str()) &&
-                  WritePrivateProfileStringW(L"Audio", L"Output", L"Gone ASIO Driver", ini.c_str()) &&
-                  WritePrivateProfileStringW(L"Audio", L"BufferCount", L"128", ini.c_str()),
-              "the settings file names an ASIO driver that is not installed");
-        if (!launchProgram(true)) return false;
-        std::vector<HWND> boxes;
-        WaitFor([&] {
-            boxes = TopWindows(process.dwProcessId, L"#32770", L"Sorry");
-            return !boxes.empty();
-        }, 10000);
-        Sleep(1000);  // a second box would be up by now
-        boxes = TopWindows(process.dwProcessId, L"#32770", L"Sorry");
-        if (!Check(boxes.size() == 1, "one message (" + std::to_string(boxes.size()) + ")")) return false;
-        const std::wstring text = StaticTexts(boxes[0]);
-        Check(text.find(L"ASIO: Gone ASIO Driver") != std::wstring::npos &&
-                  text.find(L"Playing through DirectSound: Out: default instead.") != std::wstring::npos,
-              "it names the driver that failed and the device that plays (" + Narrow(text) + ")");
-        Check(IsWindowVisible(main) != FALSE, "it comes once the main window shows");
-        const std::string shot = screenshotNamed("-output-fallback.png");
-        Check(SaveScreenshot(boxes[0], shot), "screenshot saved to " + shot);
-        HWND ok = GetDlgItem(boxes[0], IDOK);
-        SetForegroundWindow(boxes[0]);
-        if (ok) user_input::ClickControl(ok);
-        if (!Check(WaitFor([&] { return !IsWindow(boxes[0]); }, 5000), "a click on OK closes it")) {
-            PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
-            WaitFor([&] { return !IsWindow(boxes[0]); }, 5000);
-        }
-        Sleep(1000);
-        for (HWND box : TopWindows(process.dwProcessId, L"#32770"))
-            if (box != main) Check(false, "no second message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
-        Check(status() == L"DirectSound: Out: default (in place of ASIO: Gone ASIO Driver, which could not open)",
-              "the status line says DirectSound plays in the driver's place (" + Narrow(status()) + ")");
-        const std::string whole = screenshotNamed("-output-fallback-status.png");
-        Check(SaveScreenshot(main, whole), "screenshot saved to " + whole);
-        // Slot 3 kept its level through every step before (slot 1's knob was turned down).
-        const PadSound pad = PlayPad(main, audio, IDC_PAD_LT);
-        Check(std::max(pad.left.peak, pad.right.peak) > 0.1, "pad 3 plays through DirectSound: " + pad.Describe());
-        wchar_t output[128] = {};
-        GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
-        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == L"Gone ASIO Driver",
-              "the settings file keeps the ASIO choice (" + Narrow(output) + ")");
-        PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
-        Check(WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0, "Exit ends the program");
-        GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
-        Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == L"Gone ASIO Driver",
-              "and still keeps it after the program ended");
-        return true;
-    });
-
-    if (process.hProcess) {
-        if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hProcess);
+bool IntegrationTest::InstrumentLoadIntoOpenDialog() {
+    PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
+    m_editor = WaitForWindow(m_process.dwProcessId, L"Edit Dialog: 3", 10000);
+    if (!Check(m_editor != nullptr, "\"Edit Dialog: 3\" opens")) return false;
+    Check(ItemText(m_editor, IDC_VE_NAME) == L"SnareB", "on SnareB");
+    SetText(m_editor, IDC_VE_DURATION, L"500");
+    Click(m_editor, IDC_VE_REPEAT);
+    Click(m_editor, IDC_VE_PLAY);
+    HWND load = OpenDialog(m_main, IDM_LOAD_INSTRUMENT, m_process.dwProcessId, L"Load Inst. Parameter");
+    if (!Check(load != nullptr, "command 32791 opens Load Inst. Parameter")) return false;
+    const std::string shot = ScreenshotNamed("-load-instrument.png");
+    Check(SaveScreenshot(load, shot), "screenshot saved to " + shot);
+    SetText(load, IDC_INSTRUMENT_FILE_PATH, InProgramFolder("KickA.prm"));
+    Choose(load, IDC_INSTRUMENT_FILE_SLOT, 2);
+    PostClick(load, IDOK);
+    Check(WaitFor([&] { return !IsWindow(load); }, 10000), "OK loads and closes it");
+    HWND reopened = nullptr;
+    WaitFor([&] {
+        reopened = WaitForWindow(m_process.dwProcessId, L"Edit Dialog: 3", 0);
+        return reopened && ItemText(reopened, IDC_VE_NAME) == L"KickA";
+    }, 10000);
+    Check(reopened != nullptr && ItemText(reopened, IDC_VE_NAME) == L"KickA",
+          "the edit dialog of slot 3 shows the loaded voice, KickA");
+    Check(ItemText(m_main, IDC_NAME_LT) == L"KickA", "slot 3's name button shows KickA");
+    UnexpectedMessages();
+    if (reopened) {
+        PostMessageW(reopened, WM_CLOSE, 0, 0);
+        WaitFor([&] { return !IsWindow(reopened); }, 5000);
     }
-    return steps.Summary();
+    PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
+    return true;
+}
+
+bool IntegrationTest::SystemSettings() {
+    const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+    const auto openDialog = [&] { return OpenDialog(m_main, IDM_SYSTEM, m_process.dwProcessId, L"System Settings"); };
+    const auto closedAfter = [&](HWND dialog, int button) {
+        SendMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
+        return WaitFor([&] { return !IsWindow(dialog); }, 5000);
+    };
+    HWND dialog = openDialog();
+    if (!Check(dialog != nullptr, "\"System...\" opens System Settings")) return false;
+    Check(ItemText(dialog, IDC_ENABLE_NOTE_OFF) == L"Enable Note Off " && ItemText(dialog, IDC_WAVE_MONITOR) ==
+              L"Wave Monitor" && ItemText(dialog, IDOK) == L"OK" && ItemText(dialog, IDCANCEL) == L"キャンセル",
+          "the two boxes, OK and キャンセル");
+    Check(IsDlgButtonChecked(dialog, IDC_ENABLE_NOTE_OFF) == BST_UNCHECKED &&
+              IsDlgButtonChecked(dialog, IDC_WAVE_MONITOR) == BST_UNCHECKED,
+          "both boxes start from the settings file (unchecked)");
+    const std::string shot = m_screenshot.substr(0, m_screenshot.rfind(".png")) + "-system-settings.png";
+    Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
+    SendMessageW(GetDlgItem(dialog, IDC_WAVE_MONITOR), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(dialog, IDC_ENABLE_NOTE_OFF), BM_CLICK, 0, 0);
+    if (!Check(closedAfter(dialog, IDOK), "OK closes it")) return false;
+    // The file is written once the dialog has gone.
+    WaitFor([&] { return GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1; }, 5000);
+    Check(GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1 &&
+              GetPrivateProfileIntW(L"MIDI", L"Note Off Enable", -1, ini.c_str()) == 1,
+          "OK wrote Wave Monitor 1 and Note Off Enable 1");
+    wchar_t port[64] = {};
+    GetPrivateProfileStringW(L"MIDI", L"In", L"", port, 64, ini.c_str());
+    Check(std::wstring(port) == L"Drum Pads In", "the MIDI port names stay as they were");
+
+    dialog = openDialog();
+    if (!Check(dialog != nullptr, "it opens again")) return false;
+    Check(IsDlgButtonChecked(dialog, IDC_WAVE_MONITOR) == BST_CHECKED, "Wave Monitor shows the stored value");
+    SendMessageW(GetDlgItem(dialog, IDC_WAVE_MONITOR), BM_CLICK, 0, 0);
+    if (!Check(closedAfter(dialog, IDCANCEL), "キャンセル closes it")) return false;
+    Check(GetPrivateProfileIntW(L"WaveMonitor", L"Mode", -1, ini.c_str()) == 1, "Cancel changed nothing");
+    return true;
+}
+
+bool IntegrationTest::DeviceSettingsChoosesWasapi() {
+    const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+    HWND dialog = OpenDialog(m_main, IDM_DEVICE, m_process.dwProcessId, L"Device Settings");
+    if (!Check(dialog != nullptr, "\"Device ...\" opens Device Settings")) return false;
+    Check(IsDlgButtonChecked(dialog, IDC_DEVICE_DIRECTSOUND) == BST_CHECKED, "DirectSound is the path in use");
+    Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == L"Out: default", "the saved device is selected (" +
+                                                                      Narrow(ItemText(dialog, IDC_DEVICE_OUTPUT)) + ")");
+    Check(ItemText(dialog, IDC_DEVICE_BUFFER_SIZE) == L"128", "block size 128");
+    for (int list : {IDC_DEVICE_MIDI_IN, IDC_DEVICE_MIDI_OUT})
+        Check(SendDlgItemMessageW(dialog, list, CB_GETCOUNT, 0, 0) == 1 &&
+                  ItemText(dialog, list) == L"(no MIDI device found)",
+              "Wine has no MIDI device, and the list says so (" + Narrow(ItemText(dialog, list)) + ")");
+    Check(ItemText(dialog, IDC_DEVICE_MIDI_CHANNEL) == L"10", "channel 10");
+    const std::string shot = m_screenshot.substr(0, m_screenshot.rfind(".png")) + "-device-settings.png";
+    Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
+    SendMessageW(GetDlgItem(dialog, IDC_DEVICE_WASAPI), BM_CLICK, 0, 0);
+    Check(SendDlgItemMessageW(dialog, IDC_DEVICE_OUTPUT, CB_GETCOUNT, 0, 0) >= 1, "WASAPI lists an endpoint");
+    SetDlgItemTextW(dialog, IDC_DEVICE_BUFFER_SIZE, L"256");
+    SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    if (!Check(WaitFor([&] { return !IsWindow(dialog); }, 5000), "OK closes it")) return false;
+    WaitFor([&] { return GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 2; }, 5000);
+    Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 2 &&
+              GetPrivateProfileIntW(L"Audio", L"BufferCount", -1, ini.c_str()) == 256,
+          "the settings file says Mode 2, BufferCount 256");
+    wchar_t midiIn[64] = {};
+    GetPrivateProfileStringW(L"MIDI", L"In", L"?", midiIn, 64, ini.c_str());
+    Check(std::wstring(midiIn).empty(), "the hint is saved as no port (" + Narrow(midiIn) + ")");
+    Check(Status().rfind(L"WASAPI: ", 0) == 0, "the status line says WASAPI plays (" + Narrow(Status()) + ")");
+    for (HWND box : TopWindows(m_process.dwProcessId, L"#32770"))
+        if (box != m_main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+    // WASAPI's shared stream reaches Wine's file device as it is: 16-bit stereo at 44100 Hz.
+    Sleep(1000);
+    const SixteenBitPad pad = PlayPadInto16BitFile(m_main, m_audio, IDC_PAD_SD, 4);
+    Check(pad.bytes > 44100 && pad.peak > 10000, "pad 2 plays through WASAPI: " + std::to_string(pad.bytes) +
+                                                     " bytes, 16-bit peak " + std::to_string(pad.peak));
+    return true;
+}
+
+bool IntegrationTest::DeviceSettingsChoosesAsio() {
+    const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+    HWND dialog = OpenDialog(m_main, IDM_DEVICE, m_process.dwProcessId, L"Device Settings");
+    if (!Check(dialog != nullptr, "\"Device ...\" opens Device Settings")) return false;
+    SendMessageW(GetDlgItem(dialog, IDC_DEVICE_ASIO), BM_CLICK, 0, 0);
+    Check(ItemText(dialog, IDC_DEVICE_OUTPUT) == test_asio::kDriverName,
+          "the ASIO list offers the test driver (" + Narrow(ItemText(dialog, IDC_DEVICE_OUTPUT)) + ")");
+    Check(IsWindowEnabled(GetDlgItem(dialog, IDC_DEVICE_DISP_INFO)) != FALSE, "the ASIO buttons work");
+    // Posted: the information dialog is modal inside the program, a sent click would wait for it.
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_DISP_INFO, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_DEVICE_DISP_INFO)));
+    HWND info = nullptr;
+    WaitFor([&] {
+        auto found = TopWindows(m_process.dwProcessId, L"#32770", L"ASIO Informations");
+        info = found.empty() ? nullptr : found.front();
+        return info && IsWindowVisible(info);
+    }, 10000);
+    if (Check(info != nullptr, "\"DispInfo\" shows ASIO Informations")) {
+        const std::wstring lines = Text(GetDlgItem(info, IDC_ASIO_INFORMATION_TEXT));
+        Check(lines.find(L"Name : ") != std::wstring::npos && lines.find(L"Buffer preferred size : 256") != std::wstring::npos,
+              "it shows what the driver answers (" + Narrow(lines.substr(0, lines.find(L'\r'))) + ")");
+        const std::string shot = m_screenshot.substr(0, m_screenshot.rfind(".png")) + "-asio-informations.png";
+        Check(SaveScreenshot(info, shot), "screenshot saved to " + shot);
+        PostMessageW(info, WM_COMMAND, IDOK, 0);
+        Check(WaitFor([&] { return !IsWindow(info); }, 5000), "it closes");
+    }
+    Sleep(500);  // the driver closes after its short pause
+    SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    if (!Check(WaitFor([&] { return !IsWindow(dialog); }, 5000), "OK closes Device Settings")) return false;
+    WaitFor([&] { return GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1; }, 5000);
+    wchar_t output[128] = {};
+    GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
+    Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == test_asio::kDriverName,
+          "the settings file says Mode 1 and the driver's name");
+    Check(Status() == L"ASIO: Vandra Test Driver", "the status line names the driver (" + Narrow(Status()) + ")");
+    for (HWND box : TopWindows(m_process.dwProcessId, L"#32770"))
+        if (box != m_main) Check(false, "unexpected message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+    // The driver writes each output channel as 16-bit samples to its own file.
+    const std::wstring left = m_program.Path("asio.ch0").wstring();
+    Sleep(500);
+    const SixteenBitPad pad = PlayPadInto16BitFile(m_main, left, IDC_PAD_SD, 2);
+    Check(pad.bytes > 20000 && pad.peak > 10000, "pad 2 plays through the ASIO driver: " +
+                                                     std::to_string(pad.bytes) + " bytes, 16-bit peak " +
+                                                     std::to_string(pad.peak));
+    return true;
+}
+
+bool IntegrationTest::SequencerStartsOnce() {
+    PostMessageW(m_main, WM_COMMAND, IDM_SEQUENCER, 0);
+    Check(WaitFor([] { return !TopWindows(0, L"VandraEditStandIn").empty(); }, 10000),
+          "Sequencer starts VandraEdit.exe");
+    PostMessageW(m_main, WM_COMMAND, IDM_SEQUENCER, 0);
+    std::vector<HWND> warnings;
+    WaitFor([&] {
+        warnings = TopWindows(m_process.dwProcessId, L"#32770", L"Message");
+        return !warnings.empty();
+    }, 5000);
+    Sleep(500);
+    warnings = TopWindows(m_process.dwProcessId, L"#32770", L"Message");
+    Check(warnings.size() == 1, "one warning box");
+    if (!warnings.empty()) {
+        Check(StaticTexts(warnings[0]).find(L"VandraEdit alrady active. Multiple activation is not possible.") !=
+                  std::wstring::npos,
+              "warning text");
+        PostMessageW(warnings[0], WM_COMMAND, IDOK, 0);
+        WaitFor([&] { return TopWindows(m_process.dwProcessId, L"#32770", L"Message").empty(); }, 5000);
+    }
+    Check(TopWindows(0, L"VandraEditStandIn").size() == 1, "still one sequencer");
+    return true;
+}
+
+bool IntegrationTest::ExitAsksAndEndsBoth() {
+    PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(IDC_NAME_BD, BN_CLICKED), 0);
+    Check(WaitForWindow(m_process.dwProcessId, L"Edit Dialog: 1", 10000) != nullptr, "\"Edit Dialog: 1\" opens");
+    PostMessageW(m_main, WM_COMMAND, MAKEWPARAM(IDC_NAME_LT, BN_CLICKED), 0);
+    HWND dialog = WaitForWindow(m_process.dwProcessId, L"Edit Dialog: 3", 10000);
+    if (!Check(dialog != nullptr, "\"Edit Dialog: 3\" opens")) return false;
+    Check(TopWindows(m_process.dwProcessId, L"#32770", L"Edit Dialog: 1").empty(),
+          "one dialog at a time: slot 3's replaced slot 1's");
+    Choose(dialog, IDC_VE_TYPE, OSC_METALLIC);
+    Click(dialog, IDC_VE_METALLIC);
+    HWND metallic = WaitForWindow(m_process.dwProcessId, L"Metallic Edit", 5000);
+    Check(metallic != nullptr, "\"M\" shows Metallic Edit");
+    if (metallic) {
+        const std::string shot = ScreenshotNamed("-metallic-edit.png");
+        Check(SaveScreenshot(metallic, shot), "screenshot saved to " + shot);
+    }
+    SetText(dialog, IDC_VE_DURATION, L"500");
+    Click(dialog, IDC_VE_REPEAT);
+    Click(dialog, IDC_VE_PLAY);
+    Sleep(700);
+    PostMessageW(m_main, WM_COMMAND, IDM_EXIT, 0);
+    // The kit was edited since it was loaded: the program asks first.
+    HWND question = WaitForWindow(m_process.dwProcessId, L"Vandra", 5000);
+    if (Check(question != nullptr, "Exit asks about the unsaved kit")) {
+        Check(StaticTexts(question).find(L"The kit has unsaved changes. Save them first?") != std::wstring::npos,
+              "with the question's text");
+        const std::string shot = ScreenshotNamed("-unsaved-question.png");
+        Check(SaveScreenshot(question, shot), "screenshot saved to " + shot);
+        PostMessageW(question, WM_COMMAND, IDNO, 0);
+    }
+    const DWORD waited = WaitForSingleObject(m_process.hProcess, 10000);
+    Check(waited == WAIT_OBJECT_0, "\"No\" ends the process within 10 s");
+    DWORD code = 1;
+    GetExitCodeProcess(m_process.hProcess, &code);
+    Check(code == 0, "exit code 0");
+    Check(WaitFor([] { return TopWindows(0, L"VandraEditStandIn").empty(); }, 5000),
+          "the sequencer was asked to close");
+    return true;
+}
+
+bool IntegrationTest::GoneAsioDriverFallsBackToDirectSound() {
+    if (m_process.hProcess) CloseHandle(m_process.hProcess);
+    m_process = PROCESS_INFORMATION{};
+    const std::wstring ini = LocalAppData() + L"\\Vandra\\Vandra.ini";
+    test_asio::ClearDrivers();
+    Check(WritePrivateProfileStringW(L"Audio", L"Mode", L"1", ini.c_str()) &&
+              WritePrivateProfileStringW(L"Audio", L"Output", L"Gone ASIO Driver", ini.c_str()) &&
+              WritePrivateProfileStringW(L"Audio", L"BufferCount", L"128", ini.c_str()),
+          "the settings file names an ASIO driver that is not installed");
+    if (!LaunchProgram(true)) return false;
+    std::vector<HWND> boxes;
+    WaitFor([&] {
+        boxes = TopWindows(m_process.dwProcessId, L"#32770", L"Sorry");
+        return !boxes.empty();
+    }, 10000);
+    Sleep(1000);  // a second box would be up by now
+    boxes = TopWindows(m_process.dwProcessId, L"#32770", L"Sorry");
+    if (!Check(boxes.size() == 1, "one message (" + std::to_string(boxes.size()) + ")")) return false;
+    const std::wstring text = StaticTexts(boxes[0]);
+    Check(text.find(L"ASIO: Gone ASIO Driver") != std::wstring::npos &&
+              text.find(L"Playing through DirectSound: Out: default instead.") != std::wstring::npos,
+          "it names the driver that failed and the device that plays (" + Narrow(text) + ")");
+    Check(IsWindowVisible(m_main) != FALSE, "it comes once the main window shows");
+    const std::string shot = ScreenshotNamed("-output-fallback.png");
+    Check(SaveScreenshot(boxes[0], shot), "screenshot saved to " + shot);
+    HWND ok = GetDlgItem(boxes[0], IDOK);
+    SetForegroundWindow(boxes[0]);
+    if (ok) user_input::ClickControl(ok);
+    if (!Check(WaitFor([&] { return !IsWindow(boxes[0]); }, 5000), "a click on OK closes it")) {
+        PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+        WaitFor([&] { return !IsWindow(boxes[0]); }, 5000);
+    }
+    Sleep(1000);
+    for (HWND box : TopWindows(m_process.dwProcessId, L"#32770"))
+        if (box != m_main) Check(false, "no second message: " + Narrow(Text(box) + L": " + StaticTexts(box)));
+    Check(Status() == L"DirectSound: Out: default (in place of ASIO: Gone ASIO Driver, which could not open)",
+          "the status line says DirectSound plays in the driver's place (" + Narrow(Status()) + ")");
+    const std::string whole = ScreenshotNamed("-output-fallback-status.png");
+    Check(SaveScreenshot(m_main, whole), "screenshot saved to " + whole);
+    // Slot 3 kept its level through every step before (slot 1's knob was turned down).
+    const PadSound pad = PlayPad(m_main, m_audio, IDC_PAD_LT);
+    Check(std::max(pad.left.peak, pad.right.peak) > 0.1, "pad 3 plays through DirectSound: " + pad.Describe());
+    wchar_t output[128] = {};
+    GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
+    Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == L"Gone ASIO Driver",
+          "the settings file keeps the ASIO choice (" + Narrow(output) + ")");
+    PostMessageW(m_main, WM_COMMAND, IDM_EXIT, 0);
+    Check(WaitForSingleObject(m_process.hProcess, 10000) == WAIT_OBJECT_0, "Exit ends the program");
+    GetPrivateProfileStringW(L"Audio", L"Output", L"", output, 128, ini.c_str());
+    Check(GetPrivateProfileIntW(L"Audio", L"Mode", -1, ini.c_str()) == 1 && std::wstring(output) == L"Gone ASIO Driver",
+          "and still keeps it after the program ended");
+    return true;
+}
+
+int IntegrationTest::Run() {
+    using Step = bool (IntegrationTest::*)();
+    const std::pair<const char*, Step> steps[] = {
+        {"program folder with the default kit and a settings file", &IntegrationTest::PrepareProgramFolder},
+        {"Vandra.exe starts and shows its main window", &IntegrationTest::StartProgram},
+        {"the default kit is shown", &IntegrationTest::DefaultKitIsShown},
+        {"silence before any pad", &IntegrationTest::SilenceBeforeAnyPad},
+        {"pad 1 plays its instrument centred on both channels", &IntegrationTest::PadPlaysCentred},
+        {"pan knob 0 puts slot 1 on the left only", &IntegrationTest::PanLeft},
+        {"pan knob 100 puts slot 1 on the right only", &IntegrationTest::PanRight},
+        {"level knob 0 silences slot 1, slot 3 still plays", &IntegrationTest::LevelKnobSilencesSlot},
+        {"All Notes Off ends a note that holds its sustain", &IntegrationTest::AllNotesOffEndsHeldNote},
+        {"the name button opens the voice edit dialog below the main window", &IntegrationTest::NameButtonOpensVoiceEditor},
+        {"a sine partial switched to square gains its odd harmonics", &IntegrationTest::SquareGainsOddHarmonics},
+        {"the detune bar moves the note up a semitone", &IntegrationTest::DetuneRaisesASemitone},
+        {"mute and solo silence the partial and give it back", &IntegrationTest::MuteAndSolo},
+        {"the parallel filter connection puts both low-passes on the square", &IntegrationTest::ParallelFilterConnection},
+        {"the name edit renames the instrument on its name button", &IntegrationTest::NameEditRenamesInstrument},
+        {"PLAY, Repeat and STOP audition the instrument", &IntegrationTest::PlayRepeatAndStopAudition},
+        {"Save ALL writes the edited kit beside the program", &IntegrationTest::SaveAllWritesKit},
+        {"after a restart the saved edits are back", &IntegrationTest::RestartKeepsSavedEdits},
+        {"an instrument load into the open dialog's slot, with Repeat running, shows the new voice", &IntegrationTest::InstrumentLoadIntoOpenDialog},
+        {"System Settings stores its boxes on OK only and writes the settings file", &IntegrationTest::SystemSettings},
+        {"Device Settings switches the output to WASAPI and writes the settings file", &IntegrationTest::DeviceSettingsChoosesWasapi},
+        {"Device Settings chooses the test ASIO driver, shows its information, and a pad plays through it", &IntegrationTest::DeviceSettingsChoosesAsio},
+        {"the sequencer starts once", &IntegrationTest::SequencerStartsOnce},
+        {"Exit with the edit dialog open, Repeat running and the metallic editor shown asks, then ends the program and the sequencer", &IntegrationTest::ExitAsksAndEndsBoth},
+        {"a saved ASIO driver that is gone: one message once the window shows, and DirectSound plays in its place while the settings keep the choice", &IntegrationTest::GoneAsioDriverFallsBackToDirectSound},
+    };
+    for (const auto& [name, step] : steps) m_steps.Run(name, [this, step = step] { return (this->*step)(); });
+    return m_steps.Summary();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    IntegrationTest test(argc > 1 ? argv[1] : "vandra-main-window.png");
+    return test.Run();
 }
