@@ -95,12 +95,16 @@ std::wstring AudioFile() {
 // ---- Windows of other processes ----
 
 // Asked of the window itself: GetWindowText would give another process's edit boxes and lists
-// only the text they were created with.
+// only the text they were created with. The whole text, however long: its length first.
 std::wstring Text(HWND window) {
-    wchar_t buffer[512] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length) || length == 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, &copied);
-    return buffer;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                        &copied);
+    text.resize(std::min<size_t>(static_cast<size_t>(copied), static_cast<size_t>(length)));
+    return text;
 }
 
 std::wstring ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }

@@ -9,6 +9,7 @@
 #include "testsupport/Recorders.h"
 #include "testsupport/ScreenshotWin32.h"
 #include "testsupport/TemporaryFolder.h"
+#include "ui/DialogTextWin32.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/ModalScopeWin32.h"
 
@@ -29,7 +30,6 @@ namespace {
 using modal_dialog::Click;
 using modal_dialog::Text;
 
-std::wstring ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
 void SetItem(HWND dialog, int id, const std::wstring& text) { SetDlgItemTextW(dialog, id, text.c_str()); }
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void Select(HWND dialog, int id, int index) {
