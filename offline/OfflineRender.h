@@ -1,7 +1,7 @@
 // Offline rendering: a kit with an engine of its own, played without a sound card into buffers
-// (interleaved 16-bit stereo, or float left and right) and WAV files. vandra-render, the kit
-// export and the tests that listen to whole notes or patterns build on it, so that every one of
-// them plays a kit exactly as the program's render call does.
+// (interleaved 16-bit stereo, or float left and right) and WAV files. vandra-render and the
+// tests that listen to whole notes or patterns build on it, so that every one of them plays a
+// kit exactly as the program's render call does.
 //
 // The float buffers are the 16-bit frames converted (sample / 32768): the mixer writes 16-bit
 // frames today, and callers that want float already take it from here.
