@@ -66,6 +66,24 @@ target_compile_definitions(vandra_tests PRIVATE
 add_test(NAME portable_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_tests>)
 set_tests_properties(portable_tests PROPERTIES TIMEOUT 900)
 
+if(VANDRA_TSAN)
+  # ThreadSanitizer runs the concurrency tests only (tools/test-all.sh): a program of just the
+  # files that hold one, found by their test names, so the rest is not compiled a second time.
+  set(concurrency_tests)
+  foreach(src ${portable_tests})
+    file(STRINGS ${src} concurrency_lines REGEX "^TEST(_F)?\\([A-Za-z0-9_]*Concurrency")
+    if(concurrency_lines)
+      list(APPEND concurrency_tests ${src})
+    endif()
+  endforeach()
+  add_executable(vandra_concurrency_tests ${concurrency_tests})
+  target_link_libraries(vandra_concurrency_tests PRIVATE vandra_all vandra_testsupport GTest::gtest_main)
+  target_link_options(vandra_concurrency_tests PRIVATE
+    -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc -Wl,--wrap=free)
+  target_compile_definitions(vandra_concurrency_tests PRIVATE
+    VANDRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDRA_TESTDATA="${VANDRA_TESTDATA}")
+endif()
+
 if(WIN32)
   # The ASIO host's tests load this driver through COM from the test prefix's registry. It is
   # built for both targets and never placed beside the program.

@@ -24,7 +24,7 @@ stage "install and configure"
 
 cmake --build "$B/native" -j "$jobs"
 stage "native build"
-cmake --build "$B/native-tsan" -j "$jobs" --target vandra_tests
+cmake --build "$B/native-tsan" -j "$jobs" --target vandra_concurrency_tests
 stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
 stage "win64 build"
@@ -39,7 +39,7 @@ echo "== native tests"
 (cd "$B/native" && ctest -j "$jobs" --output-on-failure) || status=1
 stage "native tests"
 echo "== concurrency tests under ThreadSanitizer"
-"$B/native-tsan/vandra_tests" --gtest_filter='*Concurrency*' || status=1
+"$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || status=1
 stage "ThreadSanitizer tests"
 
 echo "== Windows (x86_64) tests under wine64"
