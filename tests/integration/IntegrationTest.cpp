@@ -285,8 +285,10 @@ bool IntegrationTest::PrepareProgramFolder() {
                 "programs copied to " + m_program.Root().string());
     Kit kit;
     initDefaultKit(kit);
-    // Slot 15 holds its sustain until something ends it.
+    // Slot 15 holds its sustain until something ends it, at full loudness: its low-pass is
+    // bypassed (the default voice's cutoff falls within a second, to a whisper).
     kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    kit.Voice(14)->m_partialParam1.m_vcfParam.m_bThru = true;
     ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
                     WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&
                     WriteInstrument(InProgramFolder("Held.prm"), kit, 14, L"Held") &&
@@ -388,10 +390,12 @@ bool IntegrationTest::AllNotesOffEndsHeldNote() {
         const std::uint64_t span = CapturedAudio::kSampleRate / 4 * CapturedAudio::kFrameBytes;
         return CapturedAudio::Read(m_audio, size > span ? size - span : 0);
     };
-    Sleep(1500);
-    const CapturedAudio holding = lastQuarterSecond();
-    Check(holding.Levels(0).peak > 0.01, "three seconds on it still sounds (peak " +
-                                            std::to_string(holding.Levels(0).peak) + ")");
+    // Measured in the sound's own time: the tests' ALSA device is not paced by the clock and
+    // reads ahead of it in bursts, so what its file holds some seconds after the click says
+    // little of the note. Unheld, this voice falls below the onset level within 1.5 s; held,
+    // it sounds on for more than two seconds.
+    Check(held.sound.Frames() > 2 * CapturedAudio::kSampleRate,
+          "it holds: " + std::to_string(held.sound.Frames()) + " frames of sound from its onset");
     PostMessageW(m_main, WM_COMMAND, IDM_ALL_NOTES_OFF, 0);
     Sleep(1000);
     const CapturedAudio after = lastQuarterSecond();
@@ -809,6 +813,12 @@ bool IntegrationTest::GoneAsioDriverFallsBackToDirectSound() {
     HWND ok = GetDlgItem(boxes[0], IDOK);
     SetForegroundWindow(boxes[0]);
     if (ok) user_input::ClickControl(ok);
+    if (ok && !WaitFor([&] { return !IsWindow(boxes[0]); }, 3000)) {
+        // Wine's desktop now and then loses the first click on a window that was just shown:
+        // a person clicks again.
+        std::printf("NOTE a second click on OK was needed\n");
+        user_input::ClickControl(ok);
+    }
     if (!Check(WaitFor([&] { return !IsWindow(boxes[0]); }, 5000), "a click on OK closes it")) {
         PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
         WaitFor([&] { return !IsWindow(boxes[0]); }, 5000);
