@@ -59,6 +59,7 @@ bool AppController::LoadDefaultKit() {
     if (m_defaultKitLoaded) return false;
     m_defaultKitLoaded = true;
     initDefaultKit(m_kit);
+    m_engine.Mixer().PublishKit();
     m_engine.Mixer().Enable();
     if (!m_programFolder.empty()) m_kits.LoadStartupKit(m_programFolder);
     m_ready.store(true, std::memory_order_release);

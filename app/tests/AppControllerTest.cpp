@@ -145,10 +145,8 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
     controller.PlayInstrument(13);
     EXPECT_EQ(capture.Sample(0), 0.0);
     EXPECT_EQ(capture.Sample(99), 0.0);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
     controller.PlayInstrument(16);
     controller.PlayInstrument(-1);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
     // Full velocity: the same note as a velocity-127 note-on of a second engine.
     Engine reference;
     reference.Mixer().AttachKit(&kit);
@@ -157,6 +155,7 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
     std::vector<std::int16_t> played(256), expected(256);
     mixer.Render(played.data(), 128);
     reference.Mixer().Render(expected.data(), 128);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 1);  // the pads outside 0..15 played nothing
     EXPECT_EQ(played, expected);
     EXPECT_NE(played, std::vector<std::int16_t>(256, 0));
 }
@@ -172,12 +171,10 @@ TEST_F(AppControllerTest, AllNotesOffEndsANoteThatHoldsItsSustain) {
     controller.PlayInstrument(0);
     std::vector<std::int16_t> block(2 * 4096);
     for (int pass = 0; pass < 30; ++pass) mixer.Render(block.data(), 4096);  // 2.8 s: slot 1's note is over
-    mixer.DestroyFinishedNotes();
     ASSERT_EQ(mixer.ActiveNoteCount(), 1);
     ASSERT_NE(block, std::vector<std::int16_t>(block.size(), 0));
     controller.StopAllNotes();
     for (int pass = 0; pass < 2; ++pass) mixer.Render(block.data(), 4096);
-    mixer.DestroyFinishedNotes();
     EXPECT_EQ(mixer.ActiveNoteCount(), 0);
     EXPECT_EQ(block, std::vector<std::int16_t>(block.size(), 0));
 }

@@ -135,9 +135,9 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
     // for a while instead of a fixed number of times.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < giveUp) {
-        auto note = std::make_unique<NoteInstance>(0, PartialContext{});
-        ASSERT_TRUE(kit.CopyVoice(0, note->m_voice));
-        note->Start(127);
+        const VoiceSnapshot snapshot(voice, 0, PartialContext{});
+        auto note = std::make_unique<NoteInstance>(PartialContext{});
+        note->Start(snapshot, 127, 1.0, 0.5);
         for (int done = 0; done < 2048; done += kBlock) note->Render(kBlock, 1.0, scratch.data(), left.data(), right.data());
         ASSERT_EQ(note->m_partials[0].m_vca.m_player.GetState(), EnvelopePlayer::Sustain);
 
