@@ -70,6 +70,8 @@ void AppController::PlayInstrument(int slot) {
     if (!ValidSlot(slot)) return;
     WaveCapture& capture = m_engine.Capture();
     if (capture.Length() > 0) capture.Clear();
+    // The pad plays the voice as it is now, edits of an open voice edit dialog included.
+    m_engine.Mixer().PublishSlot(slot);
     m_engine.Mixer().NoteOn(slot, kPadVelocity);
 }
 

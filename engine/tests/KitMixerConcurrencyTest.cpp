@@ -120,6 +120,92 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     EXPECT_EQ(mixer.ActiveNoteCount(), 0);
 }
 
+// For ten seconds the GUI thread edits voices under the kit lock and publishes each edit as a
+// snapshot, a MIDI thread plays, releases and stops notes and moves levels, pans and master
+// through the queue and the setters, and the audio thread renders float and 16-bit calls with
+// timed events of its own, stealing from the full pool. The audio thread allocates nothing, and
+// once it stops every replaced snapshot is freed. Run under ThreadSanitizer as well.
+TEST(KitMixerConcurrency, SnapshotsEventsAndRenderingStormTogether) {
+    Kit kit;
+    initDefaultKit(kit);
+    Engine engine;
+    KitMixer& mixer = engine.Mixer();
+    mixer.AttachKit(&kit);
+    mixer.Enable();
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0}, publishes{0}, events{0};
+    auto gui = [&] {
+        for (unsigned i = 0; !stop.load(); ++i) {
+            const int slot = int(i % kSlotCount);
+            {
+                std::lock_guard<KitLock> hold(kit.m_lock);
+                VoiceParam& voice = *kit.Voice(slot);
+                voice.m_voicePan = (i % 5) / 4.0;
+                ControlPointList& vca = voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints;
+                if (i % 2) vca.DeletePoint(vca.AddPoint(0.25, 0.5, 0, 0));
+            }
+            if (i % 64 == 63)
+                mixer.PublishKit();
+            else
+                mixer.PublishSlot(slot);
+            publishes.fetch_add(1);
+            std::this_thread::yield();
+        }
+    };
+    auto midi = [&] {
+        for (unsigned i = 0; !stop.load(); ++i) {
+            const int slot = int(i * 7 % kSlotCount);
+            if (mixer.NoteOn(slot, int(i % 128))) events.fetch_add(1);
+            if (i % 3 == 0) mixer.NoteOff(slot);
+            if (i % 97 == 0) mixer.StopAllNotes();
+            mixer.SetInstrumentLevel(slot, (i % 5) / 4.0);
+            mixer.SetInstrumentPan(slot, (i % 11) / 10.0);
+            mixer.SetMasterLevel(0.5 + (i % 3) / 4.0);
+            if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    auto audio = [&] {
+        std::vector<float> left(512), right(512);
+        std::vector<std::int16_t> pcm(2 * 512);
+        std::vector<EngineEvent> timed;
+        for (int n = 0; n < 300; ++n) timed.push_back(EngineEvent::NoteOnAt(n % 512, n % kSlotCount, 100));
+        timed.push_back(EngineEvent::LevelAt(300, 2, 0.5));
+        timed.push_back(EngineEvent::NoteOffAt(400, 1));
+        timed.push_back(EngineEvent::AllNotesOffAt(500));
+        t_rendering = true;
+        for (unsigned i = 0; !stop.load(); ++i) {
+            if (i % 50 == 0)
+                mixer.Render(left.data(), right.data(), 512, timed.data(), static_cast<int>(timed.size()));
+            else if (i % 2)
+                mixer.Render(left.data(), right.data(), 256);
+            else
+                mixer.Render(pcm.data(), 512);
+            blocks.fetch_add(1);
+        }
+        t_rendering = false;
+    };
+    AllocationWatch rendering([](const void*) { return t_rendering; }, nullptr);
+    std::vector<std::thread> threads;
+    threads.emplace_back(gui);
+    threads.emplace_back(midi);
+    threads.emplace_back(audio);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    stop.store(true);
+    for (auto& t : threads) t.join();
+
+    EXPECT_GT(blocks.load(), 100);
+    EXPECT_GT(publishes.load(), 100);
+    EXPECT_GT(events.load(), 100);
+    EXPECT_EQ(rendering.Count(), 0);
+    EXPECT_EQ(rendering.Releases(), 0);
+    mixer.StopAllNotes();
+    std::vector<std::int16_t> out(2 * 1024);
+    for (int b = 0; b < 200 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 1024);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+    mixer.ReclaimSnapshots();
+    EXPECT_EQ(mixer.ReplacedSnapshotCount(), 0);
+}
+
 // A note-off that arrives while the audio thread renders a long block takes hold within that
 // block, at the note's next 16-sample step, not only at the next render call.
 TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
