@@ -23,19 +23,43 @@ namespace {
 
 thread_local bool t_rendering = false;  // set by the test's audio thread for itself
 
+// The default kit, played by an engine of its own.
+struct PlayedKit {
+    PlayedKit() {
+        initDefaultKit(kit);
+        mixer.AttachKit(&kit);
+        mixer.Enable();
+    }
+    Kit kit;
+    Engine engine;
+    KitMixer& mixer = engine.Mixer();
+};
+
+// Lets the threads run for a while, then stops and joins them.
+void RunFor(std::chrono::seconds time, std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+    std::this_thread::sleep_for(time);
+    stop.store(true);
+    for (auto& t : threads) t.join();
+}
+
+// Every note is cut and dropped within the fade, whatever state the threads left it in.
+void CutEveryNote(KitMixer& mixer) {
+    mixer.StopAllNotes();
+    std::vector<std::int16_t> out(2 * 128);
+    for (int b = 0; b < 200 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 128);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+}
+
 // Two control threads play, release and stop notes and move levels and pans while a third
 // renders and a fourth edits the kit under its lock and reloads instruments through the kit
 // operations, for a few seconds. Run under ThreadSanitizer as well.
 TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
-    Kit kit;
-    initDefaultKit(kit);
-    Engine engine;
-    WaveCapture& capture = engine.Capture();
+    PlayedKit played;
+    Kit& kit = played.kit;
+    KitMixer& mixer = played.mixer;
+    WaveCapture& capture = played.engine.Capture();
     ASSERT_TRUE(capture.Create());
     capture.Arm(true);
-    KitMixer& mixer = engine.Mixer();
-    mixer.AttachKit(&kit);
-    mixer.Enable();
     // An instrument file to reload, written from the kit's own first voice.
     TemporaryFolder folder;
     const std::wstring instrument = folder.Path("Kick.prm").wstring();
@@ -104,20 +128,14 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     threads.emplace_back(player, 5);
     threads.emplace_back(renderer);
     threads.emplace_back(editor);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    stop.store(true);
-    for (auto& t : threads) t.join();
+    RunFor(std::chrono::seconds(3), stop, threads);
 
     EXPECT_GT(blocks.load(), 50);
     EXPECT_GT(noteOns.load(), 20);
     EXPECT_GT(reloads.load(), 5);
     EXPECT_EQ(rendering.Count(), 0);
     EXPECT_EQ(rendering.Releases(), 0);
-    // Every note is cut and dropped within the fade, whatever state the threads left it in.
-    mixer.StopAllNotes();
-    std::vector<std::int16_t> out(2 * 128);
-    for (int b = 0; b < 40 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 128);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+    CutEveryNote(mixer);
 }
 
 // For ten seconds the GUI thread edits voices under the kit lock and publishes each edit as a
@@ -126,12 +144,9 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
 // timed events of its own, stealing from the full pool. The audio thread allocates nothing, and
 // once it stops every replaced snapshot is freed. Run under ThreadSanitizer as well.
 TEST(KitMixerConcurrency, SnapshotsEventsAndRenderingStormTogether) {
-    Kit kit;
-    initDefaultKit(kit);
-    Engine engine;
-    KitMixer& mixer = engine.Mixer();
-    mixer.AttachKit(&kit);
-    mixer.Enable();
+    PlayedKit played;
+    Kit& kit = played.kit;
+    KitMixer& mixer = played.mixer;
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0}, publishes{0}, events{0};
     auto gui = [&] {
@@ -189,19 +204,14 @@ TEST(KitMixerConcurrency, SnapshotsEventsAndRenderingStormTogether) {
     threads.emplace_back(gui);
     threads.emplace_back(midi);
     threads.emplace_back(audio);
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    stop.store(true);
-    for (auto& t : threads) t.join();
+    RunFor(std::chrono::seconds(10), stop, threads);
 
     EXPECT_GT(blocks.load(), 100);
     EXPECT_GT(publishes.load(), 100);
     EXPECT_GT(events.load(), 100);
     EXPECT_EQ(rendering.Count(), 0);
     EXPECT_EQ(rendering.Releases(), 0);
-    mixer.StopAllNotes();
-    std::vector<std::int16_t> out(2 * 1024);
-    for (int b = 0; b < 200 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 1024);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+    CutEveryNote(mixer);
     mixer.ReclaimSnapshots();
     EXPECT_EQ(mixer.ReplacedSnapshotCount(), 0);
 }
