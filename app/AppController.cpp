@@ -78,14 +78,14 @@ void AppController::PlayInstrument(int slot) {
 void AppController::SetLevelFromKnob(int slot, uintptr_t wParam) {
     if (!ValidSlot(slot)) return;
     const double level = KnobMessageFraction(wParam);
-    m_engine.Mixer().SetInstrumentLevel(slot, level);
+    m_kit.m_slots[static_cast<size_t>(slot)].level.store(level, std::memory_order_relaxed);
     if (m_midi) m_midi->SendLevel(slot, level);
 }
 
 void AppController::SetPanFromKnob(int slot, uintptr_t wParam) {
     if (!ValidSlot(slot)) return;
     const double pan = KnobMessageFraction(wParam);
-    m_engine.Mixer().SetInstrumentPan(slot, pan);
+    m_kit.m_slots[static_cast<size_t>(slot)].pan.store(pan, std::memory_order_relaxed);
     if (m_midi) m_midi->SendPan(slot, pan);
 }
 
@@ -114,12 +114,16 @@ void AppController::OutputEnded(void* owner) {
 
 void AppController::StopAllNotes() { m_engine.Mixer().StopAllNotes(); }
 
-double AppController::Level(int slot) const { return ValidSlot(slot) ? m_engine.Mixer().InstrumentLevel(slot) : 0.0; }
-double AppController::Pan(int slot) const { return ValidSlot(slot) ? m_engine.Mixer().InstrumentPan(slot) : 0.5; }
+double AppController::Level(int slot) const {
+    return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].level.load(std::memory_order_relaxed) : 0.0;
+}
+double AppController::Pan(int slot) const {
+    return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].pan.load(std::memory_order_relaxed) : 0.5;
+}
 double AppController::Master() const { return m_engine.Mixer().MasterLevel(); }
 
 int AppController::Note(int slot) const {
-    return ValidSlot(slot) ? m_kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed) : 0;
+    return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) : 0;
 }
 
 std::wstring AppController::InstrumentName(int slot) const {

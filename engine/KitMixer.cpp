@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -29,7 +30,6 @@ KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, NoiseGen
     m_context.m_random = systemRandom;
     // The oscillator tables are built here, at start-up, so that no note-on pays for them.
     BuildTables();
-    ResetInstrumentControls();
     for (auto& snapshot : m_snapshots) snapshot.store(nullptr, std::memory_order_relaxed);
     // Every note a render call can start exists from here on, with its partials' blocks.
     m_pool.reserve(kNotePoolCapacity + kFadingPlaces);
@@ -52,9 +52,13 @@ KitMixer::~KitMixer() {
 
 // ---- snapshots (GUI thread) ----
 
-void KitMixer::AttachKit(const Kit* kit) {
-    m_kit.store(kit, std::memory_order_release);
+void KitMixer::AttachKit(Kit* kit) {
+    m_kit.store(kit, std::memory_order_seq_cst);
     PublishKit();
+    // A render call under way may have loaded the kit attached before; it ends soon.
+    const std::uint64_t at = m_renders.load(std::memory_order_seq_cst);
+    if (at % 2)
+        while (m_renders.load(std::memory_order_seq_cst) == at) std::this_thread::yield();
 }
 
 void KitMixer::PublishVoice(int slot, const VoiceParam& voice) {
@@ -68,7 +72,7 @@ void KitMixer::PublishVoice(int slot, const VoiceParam& voice) {
 
 void KitMixer::PublishSlot(int slot) {
     if (!IsInstrument(slot)) return;
-    const Kit* kit = m_kit.load(std::memory_order_acquire);
+    const Kit* kit = m_kit.load(std::memory_order_seq_cst);
     std::unique_ptr<VoiceSnapshot> snapshot;
     if (kit) {
         try {
@@ -196,12 +200,8 @@ void KitMixer::Apply(const EngineEvent& event) {
             StartNote(event.slot, event.velocity, InstrumentLevel(event.slot), InstrumentPan(event.slot));
         break;
     case EngineEvent::NoteOff: ReleaseNote(event.slot); break;
-    case EngineEvent::Level:
-        if (IsInstrument(event.slot)) m_instrumentLevel[event.slot].store(event.value, std::memory_order_relaxed);
-        break;
-    case EngineEvent::Pan:
-        if (IsInstrument(event.slot)) m_instrumentPan[event.slot].store(event.value, std::memory_order_relaxed);
-        break;
+    case EngineEvent::Level: SetInstrumentLevel(event.slot, event.value); break;
+    case EngineEvent::Pan: SetInstrumentPan(event.slot, event.value); break;
     case EngineEvent::Master: m_masterLevel.store(event.value, std::memory_order_relaxed); break;
     case EngineEvent::AllNotesOff: CutAllNotes(); break;
     }
@@ -312,25 +312,30 @@ bool KitMixer::NoteOff(int instrument) {
 
 bool KitMixer::StopAllNotes() { return m_queue.Push(EngineEvent::AllNotesOffAt(0)); }
 
+// Any thread, the render call's events included.
 void KitMixer::SetInstrumentLevel(int instrument, double level) {
-    if (IsInstrument(instrument)) m_instrumentLevel[instrument].store(level, std::memory_order_relaxed);
+    Kit* kit = m_kit.load(std::memory_order_seq_cst);
+    if (kit && IsInstrument(instrument)) kit->m_slots[instrument].level.store(level, std::memory_order_relaxed);
 }
 
 void KitMixer::SetInstrumentPan(int instrument, double pan) {
-    if (IsInstrument(instrument)) m_instrumentPan[instrument].store(pan, std::memory_order_relaxed);
+    Kit* kit = m_kit.load(std::memory_order_seq_cst);
+    if (kit && IsInstrument(instrument)) kit->m_slots[instrument].pan.store(pan, std::memory_order_relaxed);
 }
 
 void KitMixer::ResetInstrumentControls() {
-    for (auto& level : m_instrumentLevel) level.store(kDefaultLevel, std::memory_order_relaxed);
-    for (auto& pan : m_instrumentPan) pan.store(kDefaultPan, std::memory_order_relaxed);
+    if (Kit* kit = m_kit.load(std::memory_order_seq_cst)) kit->ResetMixerValues();
 }
 
 double KitMixer::InstrumentLevel(int instrument) const {
-    return IsInstrument(instrument) ? m_instrumentLevel[instrument].load(std::memory_order_relaxed) : kDefaultLevel;
+    const Kit* kit = m_kit.load(std::memory_order_seq_cst);
+    return kit && IsInstrument(instrument) ? kit->m_slots[instrument].level.load(std::memory_order_relaxed)
+                                           : kDefaultLevel;
 }
 
 double KitMixer::InstrumentPan(int instrument) const {
-    return IsInstrument(instrument) ? m_instrumentPan[instrument].load(std::memory_order_relaxed) : kDefaultPan;
+    const Kit* kit = m_kit.load(std::memory_order_seq_cst);
+    return kit && IsInstrument(instrument) ? kit->m_slots[instrument].pan.load(std::memory_order_relaxed) : kDefaultPan;
 }
 
 int RenderKitMixer(void* context, std::int16_t* destination, int frames) {

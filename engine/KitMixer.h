@@ -9,8 +9,8 @@
 // pool belong to the audio thread alone, so the render call takes no lock and allocates nothing.
 // The GUI thread publishes a new voice snapshot of a slot after every edit and load
 // (PublishVoice, PublishSlot, PublishKit; RefreshInstrument does it too) and frees replaced
-// snapshots once no render can read them. Levels, pans, master and the enabled flag are atomics
-// written whole.
+// snapshots once no render can read them. Master and the enabled flag are atomics written whole;
+// the slots' levels and pans are the kit's (SlotSettings), atomics as well.
 #pragma once
 
 #include "engine/EngineEvent.h"
@@ -49,9 +49,10 @@ public:
     KitMixer& operator=(const KitMixer&) = delete;
 
     // GUI thread: the kit whose voices note-ons play, published as snapshots of all its slots
-    // (nullptr: the snapshots are withdrawn and note-ons are ignored). The kit must outlive its
-    // attachment.
-    void AttachKit(const Kit* kit);
+    // (nullptr: the snapshots are withdrawn and note-ons are ignored), and whose slot levels and
+    // pans the notes take. Returns once no render call can still read the kit attached before,
+    // which may then go; a kit must outlive its attachment.
+    void AttachKit(Kit* kit);
     bool HasKit() const { return m_kit.load(std::memory_order_acquire) != nullptr; }
 
     // GUI thread, after a voice was edited or loaded: the voice as notes started from now on
@@ -90,7 +91,9 @@ public:
     // the kit's).
     void RefreshInstrument(const VoiceParam& voice, int instrument);
 
-    // Any thread but the audio thread (the render call's events set the same values).
+    // Any thread but the audio thread (the render call's events set the same values). The
+    // levels and pans are the attached kit's slot settings (without a kit: 1.0 and 0.5, and
+    // setting them does nothing).
     void Enable() { m_enabled.store(true, std::memory_order_relaxed); }
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
     void SetMasterLevel(double level) { m_masterLevel.store(level, std::memory_order_relaxed); }
@@ -120,7 +123,8 @@ private:
 
     PartialContext m_context;
     WaveCapture* m_capture;
-    std::atomic<const Kit*> m_kit{nullptr};
+    // Kit::m_slots are atomics that the audio thread reads and writes through this pointer.
+    std::atomic<Kit*> m_kit{nullptr};
 
     // Audio thread only: the sounding notes in note-on order and the free ones, both linked
     // through the notes; the pool owns them all.
@@ -147,8 +151,6 @@ private:
     std::vector<double> m_mono;
     std::atomic<bool> m_enabled{false};
     std::atomic<double> m_masterLevel{1.0};
-    std::array<std::atomic<double>, kSlotCount> m_instrumentLevel;
-    std::array<std::atomic<double>, kSlotCount> m_instrumentPan;
 };
 
 // The render call in the shape output layers take: context is the KitMixer. Audio thread only.

@@ -91,7 +91,7 @@ protected:
 TEST_F(AppControllerTest, CreationPreparesInOrderAndFillsAnEmptiedKit) {
     kit.m_voices.clear();
     kit.m_noiseGenerator.reset();
-    kit.NoteMap[0] = 99;
+    kit.m_slots[0].note = 99;
     controller.PrepareAtCreation(nullptr);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ReadSettings", "StartOutput"}));
     EXPECT_FALSE(recorder.kitAttachedAtStart);  // note-ons find the kit only after output started
@@ -292,9 +292,11 @@ TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {
     controller.SetPanFromKnob(3, 1000);
     controller.SetPanFromKnob(4, 30);
     controller.SetMasterFromKnob(static_cast<uintptr_t>(-1));
-    EXPECT_DOUBLE_EQ(mixer.InstrumentLevel(0), 1.0);
-    EXPECT_DOUBLE_EQ(mixer.InstrumentPan(3), 1.0);
-    EXPECT_DOUBLE_EQ(mixer.InstrumentPan(4), 0.3);
+    // The slots' levels and pans are the kit's; the master is the mixer's.
+    EXPECT_DOUBLE_EQ(kit.m_slots[0].level, 1.0);
+    EXPECT_DOUBLE_EQ(kit.m_slots[3].pan, 1.0);
+    EXPECT_DOUBLE_EQ(kit.m_slots[4].pan, 0.3);
+    EXPECT_DOUBLE_EQ(controller.Pan(4), 0.3);
     EXPECT_DOUBLE_EQ(mixer.MasterLevel(), 0.0);
 }
 
@@ -306,6 +308,7 @@ class AppControllerWithKitFiles : public ::testing::Test, KitLoader, KitView {
 protected:
     AppControllerWithKitFiles() {
         initDefaultKit(kit);
+        engine->Mixer().AttachKit(&kit);  // as the program does at its creation
         kit.Voice(0)->m_name = L"Kick";
         ScopedMessages scope(messages);
         files.saveInstrumentFile(0, folder.Wide("Kick.prm"));

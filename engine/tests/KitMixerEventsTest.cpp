@@ -41,7 +41,7 @@ std::unique_ptr<Kit> EventKit() {
 }
 
 struct SeededEngine {
-    explicit SeededEngine(const Kit& kit) {
+    explicit SeededEngine(Kit& kit) {
         SeedRandomSource(77);
         engine = std::make_unique<Engine>(&ReadSeededRandom);
         engine->Mixer().AttachKit(&kit);
