@@ -3,10 +3,11 @@
 // consumer ramps linearly towards it and writes back the value it applies (SetCurrentValue),
 // so that a release starts from where the envelope really was.
 //
-// Threads: Prepare and PreparedEnvelope::Of run on the thread that builds the note or the
-// voice snapshot (they copy the points and may allocate). Use refers to points prepared
-// elsewhere and allocates nothing, so the audio thread may start a pooled note with it. Start, Step, RequestRelease and SetCurrentValue run on the audio thread only and
-// never allocate. IsHoldingSustain may be read from any thread.
+// Threads: Prepare and PrepareOf run on the thread that builds the note or the voice snapshot
+// (they copy the points and may allocate). Use refers to points prepared elsewhere and allocates
+// nothing, so the audio thread may start a pooled note with it. Start, Step, RequestRelease and
+// SetCurrentValue run on the audio thread only and never allocate. IsHoldingSustain may be read
+// from any thread.
 #pragma once
 
 #include <atomic>

@@ -3,8 +3,10 @@
 // stage, filter bank (two biquads and the wave shaper, parallel or serial), resonant filter, VCA
 // stage scaled by the partial level.
 //
-// Threads: construction, SetUp and Start run on the thread that builds the note, before the note
-// is published to the mixer. Render runs on the audio thread only. ReleaseEnvelopes, Truncate and
+// Threads: a partial of the mixer's note pool is built at start-up and set up and started on the
+// audio thread from a voice snapshot's prepared partial (no allocation); a partial built on its
+// own (tests, tools) is set up from its parameters on the thread that builds it. Render runs on
+// the audio thread only. ReleaseEnvelopes, Truncate and
 // IsHoldingSustain may be called from control threads while the audio thread renders: they only
 // touch atomics, and the audio thread acts on a request at its next sample (cut) or next
 // 16-sample step (release).
@@ -55,7 +57,8 @@ struct PreparedPartial {
 
 class PartialVoice {
 public:
-    // The largest block Render accepts: the block buffer's capacity, allocated at SetUp.
+    // The largest block Render accepts: the block buffer's capacity, allocated at SetUp (a pooled
+    // partial: at construction).
     static constexpr int kMaxBlockFrames = kRenderChunkFrames;
     // Frequencies handed to the oscillator every 16 samples are kept within these (Hz).
     static constexpr double kMinFrequency = 20.0;
