@@ -164,6 +164,7 @@ int KitMixer::RenderWith(int frames, const EngineEvent* events, int count, Outpu
     if (frames <= 0) return 0;
     if (!events) count = 0;
     m_renders.fetch_add(1, std::memory_order_seq_cst);
+    m_queueBudget = EngineEventQueue::kCapacity;
     int next = 0;
     for (int at = 0; at < frames;) {
         while (next < count && std::min(events[next].frame, frames - 1) <= at) Apply(events[next++]);
@@ -207,10 +208,14 @@ void KitMixer::Apply(const EngineEvent& event) {
     }
 }
 
-// Audio thread.
+// Audio thread. A call takes at most one queue's worth of events, however many passes it has:
+// producers that refill the queue as fast as it is read (a flood) cannot hold the call up.
 void KitMixer::TakeQueuedEvents() {
     EngineEvent event;
-    while (m_queue.Pop(event)) Apply(event);
+    while (m_queueBudget > 0 && m_queue.Pop(event)) {
+        --m_queueBudget;
+        Apply(event);
+    }
 }
 
 // Audio thread: a note of the pool starts from the slot's latest snapshot. With every place but

@@ -68,7 +68,8 @@ public:
     // Audio thread only: renders frames into left and right (each frames long; either may be
     // null) as the double-precision mix rounded to float. The events (count of them, in order)
     // take effect at their frames: an event's frame is limited to 0..frames - 1 and to no earlier
-    // than the event before it. The event queue is read at the start of every pass. Returns
+    // than the event before it. The event queue is read at the start of every pass, for at most
+    // EngineEventQueue::kCapacity events a call (the rest wait for the next call). Returns
     // frames; frames <= 0 renders nothing, takes no event and returns 0. Allocates and frees
     // nothing, takes no lock.
     int Render(float* left, float* right, int frames, const EngineEvent* events = nullptr, int count = 0);
@@ -145,6 +146,7 @@ private:
     VoiceSnapshot* m_replaced = nullptr;
 
     EngineEventQueue m_queue;
+    std::size_t m_queueBudget = 0;  // audio thread: events the current call may still take
     NoiseGenerator m_noise;
     std::vector<double> m_left;
     std::vector<double> m_right;
