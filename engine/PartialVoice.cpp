@@ -124,10 +124,8 @@ bool PartialVoice::StartBlock(int instrument, const PartialParam* param) {
         m_finished = true;
         return false;
     }
-    if (m_block.size() == static_cast<size_t>(kMaxBlockFrames))
-        std::fill(m_block.begin(), m_block.end(), 0.0);
-    else
-        m_block.assign(kMaxBlockFrames, 0.0);
+    // A pooled partial's block is left as it is: every pass writes each frame it reads back.
+    if (m_block.size() != static_cast<size_t>(kMaxBlockFrames)) m_block.assign(kMaxBlockFrames, 0.0);
     if (m_context.m_cutoffTable)
         m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
                                                 param->m_vcfParam.m_velocityDepth);
