@@ -210,6 +210,15 @@ VoiceEditDialog* VoiceEditDialog::Create(const VoiceEditServices& services, int 
 
 PartialParam* VoiceEditDialog::Selected() const { return m_voice ? m_voice->Partial(m_selected) : nullptr; }
 
+namespace {
+// The bars, lists and editor windows write the voice directly and tell no one; the dialog hands
+// the mixer a new snapshot of it this often, and at once before every audition and at closing.
+constexpr UINT_PTR kPublishTimer = 0x564A;
+constexpr UINT kPublishIntervalMs = 50;
+}  // namespace
+
+void VoiceEditDialog::PublishVoice() { m_services.engine->Mixer().PublishSlot(m_slot); }
+
 INT_PTR CALLBACK VoiceEditDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* self = reinterpret_cast<VoiceEditDialog*>(lParam);
@@ -306,6 +315,7 @@ bool VoiceEditDialog::OnInit() {
         m_services.engine->Mixer().RefreshInstrument(*m_voice, m_slot);
     }
     SelectPartialIndex(0);
+    SetTimer(m_window, kPublishTimer, kPublishIntervalMs, nullptr);
     return true;
 }
 
@@ -454,6 +464,7 @@ void VoiceEditDialog::OnPlay() {
     const int source = static_cast<int>(SendDlgItemMessageW(m_window, IDC_VE_AMP_MOD_SOURCE, CB_GETCURSEL, 0, 0));
     if (source >= 0) m_voice->Partial(0)->m_ampModSource = source;
     m_services.engine->Capture().Arm(m_services.waveMonitor ? m_services.waveMonitor() : false);
+    PublishVoice();
     mixer.NoteOn(m_slot, velocity);
 }
 
@@ -471,6 +482,7 @@ void VoiceEditDialog::OnRepeatTick() {
     engine.Capture().Clear();
     const PartialParam& p = *Selected();
     engine.CutoffTable().BuildCutoffRow(m_slot, m_selected, p.m_vcfParam.m_offsetFreq, p.m_vcfParam.m_velocityDepth);
+    PublishVoice();
     engine.Mixer().NoteOn(m_slot, ReadVelocity());
 }
 
@@ -478,6 +490,7 @@ void VoiceEditDialog::PlayDurationDown() {
     if (m_audition.held) return;
     m_audition.held = 1;
     m_audition.duration = AuditionDuration(ItemText(m_window, IDC_VE_DURATION));
+    PublishVoice();
     m_services.engine->Mixer().NoteOn(m_slot, m_audition.velocity);
 }
 
@@ -564,6 +577,8 @@ void VoiceEditDialog::OnClose() {
     m_repeatPlaying = false;
     m_audition.held = 0;
     m_services.auditions->For(m_voice->m_voiceNo, m_slot) = m_audition;
+    KillTimer(m_window, kPublishTimer);
+    PublishVoice();
     DestroyWindow(m_window);
 }
 
@@ -712,6 +727,10 @@ INT_PTR VoiceEditDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         SetTimer(m_window, kRaiseEditorsTimer, kRaiseEditorsCheckMs, nullptr);  // it repeats
         return TRUE;
     case WM_TIMER:
+        if (wParam == kPublishTimer) {
+            PublishVoice();
+            return TRUE;
+        }
         if (wParam != kRaiseEditorsTimer) return FALSE;
         RaiseEditors();
         return TRUE;

@@ -107,6 +107,8 @@ private:
     void StoreNoteNumber();
     void ShowNoteNumber();
     void OnClose();
+    // The voice as notes started from now on play it (pads, MIDI input and the audition).
+    void PublishVoice();
     void RaiseEditors();
     void CreateEnvelopeEditorWindow();
     void ShowEnvelopeEditor();

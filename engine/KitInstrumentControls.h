@@ -1,6 +1,6 @@
 // What the kit-file operations change in an engine when they load an instrument or a kit: the
-// instrument's cutoff offset rows (from the kit's voice, read under the kit lock) and the
-// mixer's levels, pans and master level. GUI thread.
+// instrument's cutoff offset rows and voice snapshot (from the kit's voice, read under the kit
+// lock) and the master level. GUI thread.
 #pragma once
 
 #include "engine/KitMixer.h"
@@ -17,10 +17,6 @@ public:
         std::lock_guard<KitLock> hold(m_kit.m_lock);
         if (const VoiceParam* voice = m_kit.Voice(slot)) m_mixer.RefreshInstrument(*voice, slot);
     }
-    void SetInstrumentLevel(int slot, double level) override { m_mixer.SetInstrumentLevel(slot, level); }
-    void SetInstrumentPan(int slot, double pan) override { m_mixer.SetInstrumentPan(slot, pan); }
-    double InstrumentLevel(int slot) const override { return m_mixer.InstrumentLevel(slot); }
-    double InstrumentPan(int slot) const override { return m_mixer.InstrumentPan(slot); }
     void SetMasterLevel(double level) override { m_mixer.SetMasterLevel(level); }
 
 private:

@@ -46,12 +46,19 @@ bool Kit::ReplaceVoice(int slot, std::unique_ptr<VoiceParam> voice) {
 }
 
 void Kit::ResetNoteMap() {
-    for (size_t i = 0; i < NoteMap.size(); ++i) NoteMap[i].store(DefaultNoteMap[i], std::memory_order_relaxed);
+    for (size_t i = 0; i < m_slots.size(); ++i) m_slots[i].note.store(DefaultNoteMap[i], std::memory_order_relaxed);
+}
+
+void Kit::ResetMixerValues() {
+    for (SlotSettings& slot : m_slots) {
+        slot.level.store(1.0, std::memory_order_relaxed);
+        slot.pan.store(0.5, std::memory_order_relaxed);
+    }
 }
 
 int Kit::SlotForNote(int note) const {
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed) == note) return slot;
+        if (m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) == note) return slot;
     }
     return -1;
 }

@@ -1,9 +1,11 @@
-// The drum kit: sixteen instrument slots with their voices, the note map and the kit-wide values.
+// The drum kit: sixteen instrument slots with their voices and their settings (note, level, pan)
+// and the kit-wide values.
 //
 // Threads: the GUI thread creates, edits, loads and saves the kit and holds the kit lock around
 // every structural change of its voices (control-point list operations, copies, voice
-// replacement, renames, the default-kit set-up). A note-on holds the kit lock only while it
-// copies a voice (CopyVoice). The audio thread never takes the kit lock and never reads the kit.
+// replacement, renames, the default-kit set-up). Copying a voice (CopyVoice, the engine's
+// snapshots) holds the kit lock. The audio thread never takes the kit lock and reads and writes
+// only the slots' settings, which are atomics.
 #pragma once
 
 #include "model/EngineDimensions.h"
@@ -42,18 +44,28 @@ private:
     std::recursive_mutex m_mutex;
 };
 
+// One slot's settings besides its voice, kept together: what a kit file line holds, what saving
+// writes and what the unsaved-change check compares. The note is read by the MIDI input thread;
+// level and pan (0..1) are set by the GUI, the MIDI input thread and a host's events, and a
+// note takes them when it starts. The play rules to come (choke group, trigger mode, second
+// note, polyphony) belong here too.
+struct SlotSettings {
+    std::atomic<int> note{0};
+    std::atomic<double> level{1.0};
+    std::atomic<double> pan{0.5};
+};
+
 class Kit {
 public:
-    // Sixteen default voices, the default note map, ManualOffsetNote true, a default legacy
-    // noise generator.
+    // Sixteen default voices, the default note map, levels 1.0 and pans 0.5, ManualOffsetNote
+    // true, a default legacy noise generator.
     Kit();
     Kit(const Kit&) = delete;
     Kit& operator=(const Kit&) = delete;
 
     // Owned voices in slot order; 16 entries once start-up is complete.
     std::vector<std::unique_ptr<VoiceParam>> m_voices;
-    // Read by the MIDI input thread while the GUI thread may change it.
-    std::array<std::atomic<int>, kSlotCount> NoteMap;
+    std::array<SlotSettings, kSlotCount> m_slots;
     bool ManualOffsetNote = true;
     std::unique_ptr<NoiseGeneratorParam> m_noiseGenerator;
     mutable KitLock m_lock;
@@ -68,6 +80,8 @@ public:
     // the voice is dropped) for a slot outside 0..15 or a missing voice.
     bool ReplaceVoice(int slot, std::unique_ptr<VoiceParam> voice);
     void ResetNoteMap();
+    // Every slot's level 1.0 and pan 0.5.
+    void ResetMixerValues();
     // Slot of the lowest instrument whose note map entry is the note, or -1.
     int SlotForNote(int note) const;
 

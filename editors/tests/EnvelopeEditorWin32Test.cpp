@@ -135,6 +135,7 @@ protected:
     std::vector<std::int16_t> PlayNote(int frames) {
         engine.Mixer().StopAllNotes();
         engine.Capture().Arm(true);
+        engine.Mixer().PublishSlot(kSlot);  // the edits, as the voice edit dialog hands them over
         engine.Mixer().NoteOn(kSlot, 127);
         std::vector<std::int16_t> out = Render(frames);
         engine.Mixer().StopAllNotes();

@@ -66,6 +66,7 @@ protected:
     // One note of the instrument through the engine's mixer, after its onset.
     std::vector<std::int16_t> Note() {
         engine.Mixer().StopAllNotes();
+        engine.Mixer().PublishSlot(kSlot);  // the edits, as the voice edit dialog hands them over
         engine.Mixer().NoteOn(kSlot, 127);
         std::vector<std::int16_t> out = Render(12288);
         out.erase(out.begin(), out.begin() + 2 * 4096);

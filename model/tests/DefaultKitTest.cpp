@@ -28,7 +28,7 @@ TEST(DefaultKit, EveryPartialHasTheDefaultCurvesWithoutHistory) {
         EXPECT_EQ(voice.m_voiceNo, slot);
         EXPECT_TRUE(voice.m_bON);
         EXPECT_EQ(voice.m_name, L"NO NAME");
-        EXPECT_EQ(kit.NoteMap[static_cast<size_t>(slot)].load(), DefaultNoteMap[static_cast<size_t>(slot)]);
+        EXPECT_EQ(kit.m_slots[static_cast<size_t>(slot)].note.load(), DefaultNoteMap[static_cast<size_t>(slot)]);
         for (int k = 0; k < kPartialCount; ++k) {
             const PartialParam& partial = *voice.Partial(k);
             EXPECT_EQ(partial.m_type, k == 0 ? OSC_SAW : OSC_OFF) << "slot " << slot << " P" << k + 1;

@@ -20,7 +20,7 @@ TEST(Kit, ANewKitHoldsSixteenDefaultVoicesAndTheDefaultNoteMap) {
         }
     }
     const int notes[kSlotCount] = {35, 38, 41, 45, 48, 37, 39, 56, 49, 46, 42, 43, 47, 50, 51, 52};
-    for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kit.NoteMap[static_cast<size_t>(slot)].load(), notes[slot]);
+    for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kit.m_slots[static_cast<size_t>(slot)].note.load(), notes[slot]);
     EXPECT_TRUE(kit.ManualOffsetNote);
 
     ASSERT_NE(kit.m_noiseGenerator, nullptr);
@@ -45,9 +45,9 @@ TEST(Kit, InstrumentCodesNameTheSlotsInOrder) {
 TEST(Kit, SlotForNoteFindsTheLowestSlotWithThatNote) {
     Kit kit;
     EXPECT_EQ(kit.SlotForNote(42), 10);
-    kit.NoteMap[12] = 35;
+    kit.m_slots[12].note = 35;
     EXPECT_EQ(kit.SlotForNote(35), 0);
-    kit.NoteMap[0] = 200;
+    kit.m_slots[0].note = 200;
     EXPECT_EQ(kit.SlotForNote(35), 12);
     EXPECT_EQ(kit.SlotForNote(200), 0);
     EXPECT_EQ(kit.SlotForNote(36), -1);

@@ -187,11 +187,9 @@ public:
 
 std::vector<std::int16_t> Render(KitMixer& mixer, const Options& options, int slot) {
     mixer.StopAllNotes();
-    mixer.DestroyFinishedNotes();
     std::vector<std::int16_t> block(static_cast<size_t>(options.blockFrames) * kChannels);
     while (mixer.ActiveNoteCount() > 0) {  // let any cut note fade out before this one starts
         mixer.Render(block.data(), options.blockFrames);
-        mixer.DestroyFinishedNotes();
     }
     mixer.NoteOn(slot, options.velocity);
     const auto total = static_cast<long>(std::lround(options.seconds * kEngineRate));
