@@ -16,7 +16,7 @@ bool IsInstrument(int instrument) { return instrument >= 0 && instrument < kSlot
 
 }  // namespace
 
-KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, NoiseGenerator::SystemSource systemRandom)
+KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, RandomSource* systemRandom)
     : m_context(context),
       m_capture(capture),
       m_noise(systemRandom),

@@ -29,7 +29,7 @@ public:
     // table and canvas size and the capture (each optional) must outlive the mixer; the program
     // and the tests get all of them from an Engine.
     explicit KitMixer(const PartialContext& context, WaveCapture* capture = nullptr,
-                      NoiseGenerator::SystemSource systemRandom = nullptr);
+                      RandomSource* systemRandom = nullptr);
     ~KitMixer();
     KitMixer(const KitMixer&) = delete;
     KitMixer& operator=(const KitMixer&) = delete;
