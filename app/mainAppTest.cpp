@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         Kit kit;
         initDefaultKit(kit);
         // Slot 15 holds its sustain until something ends it.
-        kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+        kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
         ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
                         WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&
                         WriteInstrument(InProgramFolder("Held.prm"), kit, 14, L"Held") &&

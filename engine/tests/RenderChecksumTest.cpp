@@ -19,8 +19,7 @@
 namespace {
 
 void AddPoint(EnvParam& env, double seconds, double value, bool sustain = false) {
-    env.m_controlPoints.AddPoint(seconds, value, 0, 0)->Sustain = sustain ? 1 : 0;
-    env.m_controlPoints.MarkRelease();
+    env.m_controlPoints.AddPoint(seconds, value, 0, 0, sustain);
 }
 
 // Attack, decay to a held point, release.
