@@ -91,6 +91,7 @@ void AppController::SetMasterFromKnob(uintptr_t wParam) { m_engine.Mixer().SetMa
 bool AppController::LoadKit(const std::wstring& path) { return m_kits.LoadKitFile(path); }
 void AppController::EnableMixer() { m_engine.Mixer().Enable(); }
 void AppController::SaveWave(void* owner) { m_waves.SaveWave(owner); }
+bool AppController::CanSaveWave() const { return m_waves.HasCapture(); }
 
 void AppController::ChangeDevice(void* owner) {
     if (!m_deviceDialog) return;

@@ -56,6 +56,8 @@ class CaptureSaver {
 public:
     virtual ~CaptureSaver() = default;
     virtual void SaveWave(void* owner) = 0;
+    // Whether a capture exists to save: until then the menu item is greyed.
+    virtual bool HasCapture() const = 0;
 };
 
 // The MIDI ports: opened by the names in the settings at creation, the input closed at
@@ -122,6 +124,7 @@ public:
     bool LoadKit(const std::wstring& path);
     void EnableMixer();
     void SaveWave(void* owner);
+    bool CanSaveWave() const;
     // The right-click menu: "Disable Note Off" and "Enable Note Off (truncate)".
     bool NoteOffEnabled() const { return m_output.NoteOffEnabled(); }
     void SetNoteOffEnabled(bool enabled) { m_output.SetNoteOffEnabled(enabled); }

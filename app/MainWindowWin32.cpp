@@ -335,6 +335,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kReopenEditorMessage:
         OnReopenEditor();
         return 0;
+    case WM_INITMENUPOPUP:
+        // "Save Wave..." has nothing to save before a capture exists (Wave Monitor on, then a
+        // note played): greyed, rather than a command that silently does nothing.
+        if (GetMenu(m_window))
+            EnableMenuItem(GetMenu(m_window), IDM_SAVE_WAVE,
+                           MF_BYCOMMAND | (m_controller.CanSaveWave() ? MF_ENABLED : MF_GRAYED));
+        return 0;
     case kLiveGdiObjectsQuery:
         return vandra::LiveGdiObjects();
     case kHeapInUseQuery:

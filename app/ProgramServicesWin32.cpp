@@ -38,6 +38,8 @@ bool ProgramKitLoader::LoadStartupKit(const std::wstring& programFolder) {
 
 bool ProgramKitLoader::LoadKitFile(const std::wstring& path) { return m_files.loadKitFile(path); }
 
+bool ProgramCaptureSaver::HasCapture() const { return m_capture.Exists(); }
+
 void ProgramCaptureSaver::SaveWave(void* owner) {
     if (!m_capture.Exists()) return;
     std::wstring path;

@@ -39,6 +39,7 @@ class ProgramCaptureSaver : public CaptureSaver {
 public:
     explicit ProgramCaptureSaver(WaveCapture& capture) : m_capture(capture) {}
     void SaveWave(void* owner) override;
+    bool HasCapture() const override;
 
 private:
     WaveCapture& m_capture;

@@ -23,9 +23,11 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,11 +106,36 @@ HWND ActiveOf(HWND window) {
     return info.hwndActive;
 }
 
-// A person brings a window to the front by clicking its title bar.
-void ClickCaption(HWND window) {
+// A person brings a window to the front by clicking its title bar (and clicks again when the
+// first click went unheeded). True once it is the active window.
+bool ClickCaption(HWND window) {
     RECT r = user_input::ScreenRect(window);
-    user_input::Click(POINT{r.left + 40, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2});
-    WaitFor([&] { return ActiveOf(window) == window; }, 1000);
+    const POINT caption{r.left + 40, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        user_input::Click(caption);
+        if (WaitFor([&] { return ActiveOf(window) == window; }, 1000)) return true;
+        const HWND under = WindowFromPoint(caption);
+        std::printf("NOTE a click on the title bar of \"%s\" left \"%s\" active (under the pointer: \"%s\")\n",
+                    Narrow(Text(window)).c_str(), Narrow(Text(ActiveOf(window))).c_str(),
+                    Narrow(Text(under ? GetAncestor(under, GA_ROOT) : nullptr)).c_str());
+    }
+    return false;
+}
+
+// A person closes a window that is in the way with its close box. Where the box lies is asked of
+// the window itself, along its title bar from the right; false when it has none.
+bool ClickCloseBox(HWND window) {
+    const RECT r = user_input::ScreenRect(window);
+    const LONG y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (LONG x = r.right - 2; x > r.right - 80; --x) {
+        DWORD_PTR hit = 0;
+        SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 1000, &hit);
+        if (hit == HTCLOSE) {
+            user_input::Click(POINT{x - 4, y});
+            return WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 3000);
+        }
+    }
+    return false;
 }
 
 // True when `upper` lies above `lower` in the z-order of the screen.
@@ -160,7 +187,8 @@ public:
 
     // Esc closes the window (hides or destroys it).
     bool EscCloses(HWND window, const std::string& what) {
-        ClickCaption(window);
+        // Esc goes to the active window: pressed only once this one is.
+        if (!Check(ClickCaption(window), what + ": its title bar brings it to the front")) return false;
         user_input::Key(VK_ESCAPE);
         return Check(WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 3000),
                      what + ": Esc closes it");
@@ -199,23 +227,44 @@ public:
         }
         const std::uint64_t looked = ScreenHash(area);
         const std::uint64_t sound = m_audio.empty() ? 0 : CapturedAudio::FileBytes(m_audio);
+        const RECT r = user_input::ScreenRect(control.window);
+        const POINT centre = Centre(control.window);
+        const LONG height = r.bottom - r.top;
+        // What a person tries, in turn, until something happens.
+        std::vector<std::function<void()>> tries;
         if (control.button) {
-            user_input::ClickControl(control.window);
+            // The pointer rests on the control a moment before the click. Wine's desktop now and
+            // then loses a click that comes right after another window was active: a person
+            // clicks again.
+            tries.push_back([&] {
+                user_input::MoveTo(centre);
+                Sleep(80);
+                user_input::ClickControl(control.window);
+            });
+            tries.push_back([&] { user_input::ClickControl(control.window); });
         } else {
             // Knobs and bars follow a drag. From the bottom to a point up and to the left: that
             // turns a knob's pointer away from where any default puts it, and moves a bar's level.
-            const RECT r = user_input::ScreenRect(control.window);
-            const POINT centre = Centre(control.window);
-            user_input::Drag(POINT{centre.x, r.bottom - 3},
-                             POINT{r.left + (r.right - r.left) / 4, r.top + (r.bottom - r.top) / 3});
+            tries.push_back([&] {
+                user_input::Drag(POINT{centre.x, r.bottom - 3}, POINT{r.left + (r.right - r.left) / 4, r.top + height / 3});
+            });
+            // A level bar sets the distance from its top edge: one at its bottom rises only when
+            // dragged up past its top; one at its top falls when dragged down to its bottom.
+            tries.push_back([&] { user_input::Drag(centre, POINT{centre.x, r.top - height}); });
+            tries.push_back([&] { user_input::Drag(centre, POINT{centre.x, r.bottom - 2}); });
         }
         std::vector<HWND> opened;
         bool changed = false, sounded = false;
-        WaitFor([&] {
+        auto seen = [&] {
             opened = NewWindows(before, CaptionedWindows(process));
             changed = ScreenHash(area) != looked;
             return !opened.empty() || changed;
-        }, 1500);
+        };
+        for (size_t t = 0; t < tries.size(); ++t) {
+            tries[t]();
+            if (WaitFor(seen, 1500)) break;
+            if (t + 1 < tries.size()) std::printf("NOTE [%s] nothing seen: tried again another way\n", what.c_str());
+        }
         if (opened.empty() && !changed && !m_audio.empty()) {
             const CapturedAudio heard = CapturedAudio::Read(m_audio, sound);
             sounded = heard.Levels(0).peak > 0.01 || heard.Levels(1).peak > 0.01;
@@ -247,6 +296,14 @@ int main(int argc, char** argv) {
     CreateDirectoryA(shots.c_str(), nullptr);
     Steps steps;
     Walk walk(steps, shots);
+    // Each failed check leaves the whole desktop as it was then, named after the check's number.
+    bool shooting = false;
+    steps.OnFailure([&](const std::string&) {
+        if (shooting) return;
+        shooting = true;
+        walk.Shot(GetDesktopWindow(), "FAILED");
+        shooting = false;
+    });
     auto Check = [&](bool ok, const std::string& what) { return steps.Check(ok, what); };
 
     TemporaryFolder program("vandra-walk");
@@ -321,6 +378,7 @@ int main(int argc, char** argv) {
     });
 
     steps.Run("every pad plays its sound when clicked", [&] {
+        walk.Shot(main, "before-the-pads");
         for (int k = 0; k < kInstrumentCount; ++k) {
             const HWND pad = GetDlgItem(main, kInstrumentColumns[k].padId);
             Sleep(200);
@@ -362,6 +420,14 @@ int main(int argc, char** argv) {
             }, 3000);
             if (!Check(dialog != nullptr, what + " opens \"Edit Dialog: " + std::to_string(k + 1) + "\"")) continue;
             walk.OnScreen(dialog, what + ": the voice edit dialog");
+            // The program may replace a dialog just opened by a new one of the same caption (a
+            // reopen the main window asks for): the one to use is the one that stays.
+            Sleep(300);
+            if (!IsWindow(dialog)) {
+                std::printf("NOTE [%s] the dialog was opened anew\n", what.c_str());
+                dialog = WaitForWindow(process.dwProcessId, L"Edit Dialog: " + std::to_wstring(k + 1), 3000);
+                if (!Check(dialog != nullptr, what + ": the dialog opened anew shows")) continue;
+            }
             if (k == 0) {
                 voice = dialog;
                 continue;  // the kick's dialog stays for the next step
@@ -378,6 +444,9 @@ int main(int argc, char** argv) {
                                             IDC_ENV_UPPER_UNDO, IDC_ENV_UPPER_REDO,  IDC_ENV_LOWER_UNDO,
                                             IDC_ENV_LOWER_REDO};
     // Clicks every control of a window, except those that close it; returns what opened.
+    // Which control opened each window, so that a window closed to uncover another control can
+    // be opened again the way it was.
+    std::map<HWND, HWND> openers;
     auto clickEverything = [&](HWND window, const std::string& where) {
         std::vector<HWND> opened;
         for (const Control& c : Controls(window)) {
@@ -387,6 +456,18 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (c.id == IDOK || c.id == IDCANCEL) continue;  // they close the window: Esc does that below
+            // An editor window that lies over the control keeps the click from it: a person
+            // closes that window first (its button opens it again), and so does the walk.
+            const HWND under = WindowFromPoint(Centre(c.window));
+            const HWND cover = under ? GetAncestor(under, GA_ROOT) : nullptr;
+            DWORD coverProcess = 0;
+            if (cover) GetWindowThreadProcessId(cover, &coverProcess);
+            if (cover && cover != window && cover != main && coverProcess == process.dwProcessId) {
+                std::printf("NOTE [%s] lies under \"%s\", which is closed first\n", what.c_str(), Narrow(Text(cover)).c_str());
+                Check(ClickCloseBox(cover), "\"" + Narrow(Text(cover)) + "\" over " + what + ": its close box closes it");
+            } else if (cover == main) {
+                Check(false, what + ": the main window lies over it");
+            }
             if (c.id == IDC_VE_STOP) {
                 // STOP ends what PLAY started: silence follows it at once.
                 user_input::ClickControl(GetDlgItem(window, IDC_VE_PLAY));
@@ -403,7 +484,12 @@ int main(int argc, char** argv) {
             for (HWND w : walk.ClickAndSee(process.dwProcessId, window, c, what)) {
                 walk.OnScreen(w, what + " -> \"" + Narrow(Text(w)) + "\"");
                 if (std::find(opened.begin(), opened.end(), w) == opened.end()) opened.push_back(w);
+                openers.emplace(w, c.window);
             }
+            // Solo and mute are switches: a second click puts them back, so the voice still
+            // sounds for what comes after.
+            if ((c.id >= IDC_VE_SOLO1 && c.id < IDC_VE_SOLO1 + 8) || (c.id >= IDC_VE_MUTE1 && c.id < IDC_VE_MUTE1 + 8))
+                walk.ClickAndSee(process.dwProcessId, window, c, what + " again (back as it was)");
         }
         return opened;
     };
@@ -413,17 +499,70 @@ int main(int argc, char** argv) {
         walk.TabThrough(voice, "the voice edit dialog", 10);
         std::vector<HWND> editors = clickEverything(voice, "voice edit");
         Check(editors.size() >= 3, std::to_string(editors.size()) + " editor windows opened from the dialog");
-        // PLAY with the editors open: they stay above the dialog.
+        // PLAY with the editors open: they stay above the dialog. Those closed to uncover a
+        // control open again from their buttons.
         std::vector<HWND> open;
-        for (HWND w : editors)
+        // The last opened first: the envelope editor, once open, lies over the others' buttons.
+        for (auto it = editors.rbegin(); it != editors.rend(); ++it) {
+            const HWND w = *it;
+            if (!IsWindowVisible(w) && openers.count(w)) {
+                user_input::MoveTo(Centre(openers[w]));
+                Sleep(80);
+                user_input::ClickControl(openers[w]);
+                Check(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 3000),
+                      "\"" + Narrow(Text(w)) + "\" opens again from its button");
+            }
             if (IsWindowVisible(w)) open.push_back(w);
+        }
+        // What the screen shows where an editor overlaps the dialog, before and after PLAY: the
+        // editor's picture, not the dialog's. (The system's z-order alone can say "above" while
+        // the screen shows the dialog.)
+        const RECT dialogRect = user_input::ScreenRect(voice);
+        std::vector<std::pair<HWND, RECT>> overlaps;
+        std::vector<std::vector<std::uint32_t>> shownBefore;
+        Sleep(300);
+        for (HWND w : open) {
+            RECT r = user_input::ScreenRect(w), overlap{};
+            if (!IntersectRect(&overlap, &r, &dialogRect)) continue;
+            overlaps.push_back({w, overlap});
+            shownBefore.push_back(ScreenPixels(overlap));
+        }
+        for (HWND w : open)
+            Check(Above(w, voice), "\"" + Narrow(Text(w)) + "\" lies above the voice edit dialog before PLAY");
+        walk.Shot(GetDesktopWindow(), "editors-before-play");
+        const std::uint64_t beforePlay = CapturedAudio::FileBytes(audio);
         user_input::ClickControl(GetDlgItem(voice, IDC_VE_PLAY));
-        Sleep(400);
+        Sleep(600);
+        const CapturedAudio played = CapturedAudio::Read(audio, beforePlay);
+        Check(played.Levels(0).peak > 0.01, "PLAY with the editors open sounds (peak " + std::to_string(played.Levels(0).peak) + ")");
         for (HWND w : open) {
             walk.OnScreen(w, "\"" + Narrow(Text(w)) + "\" after PLAY");
             Check(Above(w, voice), "\"" + Narrow(Text(w)) + "\" stays above the voice edit dialog after PLAY");
         }
-        walk.Shot(voice, "voice-edit-after-play");
+        for (size_t k = 0; k < overlaps.size(); ++k) {
+            // Only where this editor alone lies over the dialog: where two editors overlap, either
+            // may be on top.
+            const RECT& overlap = overlaps[k].second;
+            const LONG width = overlap.right - overlap.left;
+            const std::vector<std::uint32_t> after = ScreenPixels(overlap);
+            size_t same = 0, counted = 0;
+            for (size_t p = 0; p < after.size() && p < shownBefore[k].size(); ++p) {
+                const POINT at{overlap.left + static_cast<LONG>(p) % width, overlap.top + static_cast<LONG>(p) / width};
+                bool shared = false;
+                for (HWND other : open) {
+                    const RECT r = user_input::ScreenRect(other);
+                    shared |= other != overlaps[k].first && PtInRect(&r, at);
+                }
+                if (shared) continue;
+                ++counted;
+                same += after[p] == shownBefore[k][p];
+            }
+            if (counted == 0) continue;
+            const double kept = static_cast<double>(same) / static_cast<double>(counted);
+            Check(kept > 0.8, "\"" + Narrow(Text(overlaps[k].first)) + "\" is still what the screen shows over the dialog after PLAY (" +
+                                  std::to_string(static_cast<int>(kept * 100)) + " % of the overlap unchanged)");
+        }
+        walk.Shot(GetDesktopWindow(), "editors-after-play");
         for (HWND w : open) {
             if (!IsWindowVisible(w)) continue;
             const std::string name = "\"" + Narrow(Text(w)) + "\"";
@@ -443,7 +582,7 @@ int main(int argc, char** argv) {
         const char* name;
         bool otherProcess;  // the item starts another program
     };
-    auto runMenuItem = [&](HWND window, const MenuItem& item) {
+    auto runMenuItemOnce = [&](HWND window, const MenuItem& item) {
         ClickCaption(window);
         user_input::Key(VK_F10);
         Sleep(150);
@@ -460,6 +599,19 @@ int main(int argc, char** argv) {
         WaitFor([&] { return !(opened = NewWindows(before, CaptionedWindows(owner))).empty(); }, 3000);
         return opened;
     };
+    // A key pressed before Wine's menu was ready is lost: a person who sees nothing happen closes
+    // the menu and goes through it once more.
+    auto runMenuItem = [&](HWND window, const MenuItem& item) {
+        std::vector<HWND> opened = runMenuItemOnce(window, item);
+        if (opened.empty() && std::string(item.name) != "Edit / All Notes Off") {
+            std::printf("NOTE [%s] nothing opened: the menu is gone through again\n", item.name);
+            user_input::Key(VK_ESCAPE);
+            user_input::Key(VK_ESCAPE);
+            Sleep(300);
+            opened = runMenuItemOnce(window, item);
+        }
+        return opened;
+    };
 
     steps.Run("the voice edit dialog's menus", [&] {
         const MenuItem items[] = {{0, 0, "File / Load...", false},
@@ -470,9 +622,10 @@ int main(int argc, char** argv) {
             Check(!opened.empty(), std::string(item.name) + " opens a window");
             walk.LookAtAndClose(opened, item.name);
         }
-        ClickCaption(voice);
-        user_input::Key(VK_ESCAPE);
-        Check(WaitFor([&] { return !IsWindow(voice); }, 3000), "Esc closes the voice edit dialog");
+        if (Check(ClickCaption(voice), "the voice edit dialog comes to the front")) {
+            user_input::Key(VK_ESCAPE);
+            Check(WaitFor([&] { return !IsWindow(voice); }, 3000), "Esc closes the voice edit dialog");
+        }
         return true;
     });
 
@@ -484,12 +637,26 @@ int main(int argc, char** argv) {
             {2, 2, "Settings / Inst. # <- Note#", false},  {4, 0, "Help / about", false},
             {3, -1, "Sequencer", true},
         };
+        // The File menu as a person sees it: "Save Wave..." is greyed until something was
+        // captured; PLAY in the voice edit dialog has captured the kick by now.
+        ClickCaption(main);
+        user_input::Key(VK_F10);
+        Sleep(150);
+        user_input::Key(VK_DOWN);
+        Sleep(300);
+        for (HWND menu : TopWindows(0, L"#32768"))
+            if (IsWindowVisible(menu)) walk.Shot(menu, "file-menu");
+        user_input::Key(VK_ESCAPE);
+        user_input::Key(VK_ESCAPE);
+        Sleep(150);
         for (const MenuItem& item : items) {
             const std::vector<HWND> opened = runMenuItem(main, item);
             if (!Check(!opened.empty(), std::string(item.name) + " opens a window")) continue;
             if (item.otherProcess) {
                 for (HWND w : opened) walk.OnScreen(w, "the sequencer");
                 walk.Shot(opened.front(), "sequencer");
+                // It is a program of its own: closed again, so that it lies over nothing later.
+                for (HWND w : opened) Check(ClickCloseBox(w), "the sequencer's close box closes it");
                 continue;
             }
             walk.LookAtAndClose(opened, item.name);
@@ -518,9 +685,16 @@ int main(int argc, char** argv) {
     };
 
     steps.Run("a text file and an instrument file given as kit files", [&] {
+        // What the level and pan knobs show: a kit left as it was keeps every pointer.
+        auto knobPictures = [&] {
+            std::vector<std::uint64_t> pictures;
+            for (const InstrumentColumn& column : kInstrumentColumns)
+                for (int id : {column.levelKnobId, column.panKnobId})
+                    pictures.push_back(ScreenHash(user_input::ScreenRect(GetDlgItem(main, id))));
+            return pictures;
+        };
         for (const char* file : {"notes.txt", "Kick.prm"}) {
-            const RECT knobs = user_input::ScreenRect(main);
-            const std::uint64_t looked = ScreenHash(knobs);
+            const std::vector<std::uint64_t> looked = knobPictures();
             ClickCaption(main);
             const std::vector<HWND> before = CaptionedWindows(process.dwProcessId);
             user_input::Chord({VK_CONTROL}, 'O');
@@ -566,7 +740,12 @@ int main(int argc, char** argv) {
                 if (w != main) ++more;
             Check(more == 0, std::string(file) + ": no second message (" + std::to_string(more) + ")");
             kitUnchanged(file);
-            Check(ScreenHash(knobs) == looked, std::string(file) + ": the main window looks as before (levels and pans kept)");
+            const std::vector<std::uint64_t> now = knobPictures();
+            std::string moved;
+            for (size_t k = 0; k < now.size(); ++k)
+                if (now[k] != looked[k]) moved += " " + std::string(k % 2 ? "pan " : "level ") + std::to_string(k / 2 + 1);
+            Check(moved.empty(), std::string(file) + ": every level and pan knob shows what it showed before" +
+                                     (moved.empty() ? "" : " (changed:" + moved + ")"));
         }
         return true;
     });

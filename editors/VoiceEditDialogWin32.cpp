@@ -588,7 +588,9 @@ void VoiceEditDialog::OnCommand(int id, int code, HWND control) {
     }
     if ((id >= IDC_VE_SOLO1 && id < IDC_VE_SOLO1 + kPartialCount) ||
         (id >= IDC_VE_MUTE1 && id < IDC_VE_MUTE1 + kPartialCount)) {
-        if (code == BN_CLICKED) OnSoloMute(id);
+        // Owner-drawn buttons report a quick second click as a double click: for a switch it is
+        // one more press, so S or M clicked twice in a row ends where it began.
+        if (code == BN_CLICKED || code == BN_DOUBLECLICKED) OnSoloMute(id);
         return;
     }
     PartialParam& p = *Selected();
@@ -679,42 +681,52 @@ void VoiceEditDialog::OnCommand(int id, int code, HWND control) {
 }
 
 // The editor windows are owned by the dialog, which keeps them above it on Windows; Wine raises
-// an owner over what it owns when the owner is clicked, so after every rise of the dialog the
-// shown editors are put back above it, in the order they had among themselves, without taking
-// the activation from the dialog.
+// an owner over what it owns when the owner is clicked, and finishes that rise at a time of its
+// own, after the activation messages. So after every rise of the dialog, and on a slow timer for
+// the rises that come later, shown editors found below the dialog are put back above it, in the
+// order they had among themselves, without taking the activation from the dialog.
 namespace {
 constexpr UINT_PTR kRaiseEditorsTimer = 0x5649;
-constexpr UINT kRaiseEditorsDelayMs = 150;
+constexpr UINT kRaiseEditorsCheckMs = 250;
 }  // namespace
 
 void VoiceEditDialog::RaiseEditors() {
     std::vector<HWND> shown;
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    bool below = false;  // whether a shown editor lies below the dialog
+    bool dialogSeen = false;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == m_window) dialogSeen = true;
         for (HWND editor : {m_editors.envelope, m_editors.waveShaping, m_editors.biquad, m_editors.metallic})
-            if (w == editor && IsWindowVisible(editor)) shown.push_back(editor);
+            if (w == editor && IsWindowVisible(editor)) {
+                shown.push_back(editor);
+                below |= dialogSeen;
+            }
+    }
+    if (!below) return;
     // From the lowest to the highest: each goes to the top, so the highest ends up there again.
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+    // Wine's desktop can leave the dialog's picture where a raised editor now lies: each is
+    // painted again, frame and all.
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        RedrawWindow(*it, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
 }
 
 INT_PTR VoiceEditDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(m_window, kRaiseEditorsMessage, 0, 0);
+        if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(m_window, kRaiseEditorsMessage, 0, 0);
         return FALSE;
     case WM_WINDOWPOSCHANGED:
-            if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER))
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER))
             PostMessageW(m_window, kRaiseEditorsMessage, 0, 0);
         return FALSE;
     case kRaiseEditorsMessage:
         RaiseEditors();
-        // Wine finishes a click's rise of the dialog after the activation messages; one more
-        // pass once that has happened.
-        SetTimer(m_window, kRaiseEditorsTimer, kRaiseEditorsDelayMs, nullptr);
+        SetTimer(m_window, kRaiseEditorsTimer, kRaiseEditorsCheckMs, nullptr);  // it repeats
         return TRUE;
     case WM_TIMER:
         if (wParam != kRaiseEditorsTimer) return FALSE;
-        KillTimer(m_window, kRaiseEditorsTimer);
         RaiseEditors();
         return TRUE;
     case WM_COMMAND:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Runs the steps in order. A step that the later ones depend on says so by returning false;
@@ -32,9 +33,14 @@ public:
     bool Check(bool ok, const std::string& what) {
         std::printf("%s [%s] %s\n", ok ? "PASS" : "FAIL", m_current.c_str(), what.c_str());
         std::fflush(stdout);
-        if (!ok) ++m_failures;
+        if (!ok) {
+            ++m_failures;
+            if (m_onFailure) m_onFailure(what);
+        }
         return ok;
     }
+    // Called after each failed check (a walk keeps a screenshot of what the screen showed).
+    void OnFailure(std::function<void(const std::string&)> action) { m_onFailure = std::move(action); }
     int Summary() const {
         if (m_failures == 0 && m_skipped.empty()) {
             std::printf("PASSED: 0 failure(s) in %d steps\n", m_number);
@@ -56,4 +62,5 @@ private:
     std::string m_current;
     std::string m_blockedBy;
     std::vector<std::string> m_failed, m_skipped;
+    std::function<void(const std::string&)> m_onFailure;
 };

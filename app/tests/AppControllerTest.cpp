@@ -56,6 +56,7 @@ struct Recorder : OutputControl, KitLoader, CaptureSaver {
         return true;
     }
     void SaveWave(void*) override { calls.push_back("SaveWave"); }
+    bool HasCapture() const override { return false; }
 };
 
 // The MIDI ports as the controller uses them, with the controller's readiness seen at each call.
