@@ -32,7 +32,7 @@ void AppController::PrepareAtCreation(void* owner) {
     m_engine.Mixer().AttachKit(&m_kit);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     {
-        std::lock_guard<KitLock> hold(m_kit.m_lock);
+        const Kit::Transaction edit(m_kit, Kit::kAllSlots);
         m_kit.EnsureVoices();
         for (int k = 0; k < kInstrumentCount; ++k)
             if (const VoiceParam* voice = m_kit.Voice(k)) m_engine.Mixer().RefreshInstrument(*voice, k);
@@ -128,7 +128,7 @@ int AppController::Note(int slot) const {
 }
 
 std::wstring AppController::InstrumentName(int slot) const {
-    std::lock_guard<KitLock> hold(m_kit.m_lock);
+    const Kit::Reading reading(m_kit);
     const VoiceParam* voice = m_kit.Voice(slot);
     return voice ? voice->m_name : std::wstring();
 }
@@ -142,6 +142,6 @@ bool AppController::CloseMidiInput() {
 }
 
 void AppController::ReleaseKit() {
-    std::lock_guard<KitLock> hold(m_kit.m_lock);
+    const Kit::Transaction edit(m_kit, Kit::kAllSlots);
     m_kit.m_voices.clear();
 }

@@ -10,7 +10,6 @@
 #include "ui/ModalScopeWin32.h"
 
 #include <array>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,7 +57,7 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 std::wstring VoiceName(const Kit& kit, int slot) {
-    std::lock_guard<KitLock> hold(kit.m_lock);
+    const Kit::Reading reading(kit);
     const VoiceParam* voice = kit.Voice(slot);
     return voice ? voice->m_name : std::wstring();
 }

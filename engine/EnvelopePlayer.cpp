@@ -45,8 +45,8 @@ void EnvelopePlayer::Prepare(const ControlPointList& list, EmptyList empty) {
 
 std::vector<EnvelopePoint> EnvelopePlayer::PointsOf(const ControlPointList& list) {
     std::vector<EnvelopePoint> points;
-    points.reserve(list.list.size());
-    for (const ControlPointPtr& point : list.list)
+    points.reserve(list.Points().size());
+    for (const ControlPointPtr& point : list.Points())
         if (point)
             points.push_back({point->m_sample, point->m_relSample, point->m_y, point->Sustain != 0});
     return points;

@@ -7,14 +7,13 @@
 #include "model/Kit.h"
 #include "model/KitFiles.h"
 
-#include <mutex>
 
 class KitInstrumentControls : public InstrumentControls {
 public:
     KitInstrumentControls(Kit& kit, KitMixer& mixer) : m_kit(kit), m_mixer(mixer) {}
 
     void RefreshInstrument(int slot) override {
-        std::lock_guard<KitLock> hold(m_kit.m_lock);
+        const Kit::Reading reading(m_kit);
         if (const VoiceParam* voice = m_kit.Voice(slot)) m_mixer.RefreshInstrument(*voice, slot);
     }
     void SetMasterLevel(double level) override { m_mixer.SetMasterLevel(level); }

@@ -19,7 +19,7 @@ int LimitVelocity(int velocity) { return std::clamp(velocity, 0, 127); }
 
 }  // namespace
 
-KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, NoiseGenerator::SystemSource systemRandom)
+KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, RandomSource* systemRandom)
     : m_context(context),
       m_capture(capture),
       m_noise(systemRandom),
@@ -76,7 +76,7 @@ void KitMixer::PublishSlot(int slot) {
     std::unique_ptr<VoiceSnapshot> snapshot;
     if (kit) {
         try {
-            std::lock_guard<KitLock> hold(kit->m_lock);
+            const Kit::Reading hold(*kit);
             const VoiceParam* voice = kit->Voice(slot);
             if (!voice) return Replace(slot, nullptr);
             snapshot = std::make_unique<VoiceSnapshot>(*voice, slot, m_context);

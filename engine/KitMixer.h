@@ -43,7 +43,7 @@ public:
     // context's cutoff table, canvas size and shaper cache and the capture (each optional) must
     // outlive the mixer; the program and the tests get all of them from an Engine.
     explicit KitMixer(const PartialContext& context, WaveCapture* capture = nullptr,
-                      NoiseGenerator::SystemSource systemRandom = nullptr);
+                      RandomSource* systemRandom = nullptr);
     ~KitMixer();
     KitMixer(const KitMixer&) = delete;
     KitMixer& operator=(const KitMixer&) = delete;

@@ -50,7 +50,7 @@ public:
     std::int64_t Position() const { return m_position.load(std::memory_order_relaxed); }
 
     int m_instrument = 0;
-    bool (*m_random)(uint32_t* words, size_t count);  // the metallic start phases' source
+    RandomSource* m_random = nullptr;  // the metallic start phases' source
     double m_instrumentLevel = 1.0;
     double m_instrumentPan = 0.5;
     const VoiceSnapshot* m_snapshot = nullptr;  // what the note plays; set by Start

@@ -33,8 +33,8 @@ struct PartialContext {
     CutoffOffsetTable* m_cutoffTable = nullptr;  // none: the velocity offset is 0
     const NoiseGenerator* m_noise = nullptr;     // none: the noise types are silent
     const ShaperCanvasSize* m_shaperCanvas = nullptr;  // none: 265 x 265
-    // The metallic oscillator's start phases; none: the system's random source.
-    bool (*m_random)(uint32_t* words, size_t count) = nullptr;
+    // The metallic oscillator's start phases (the engine's own source); none: the system's.
+    RandomSource* m_random = nullptr;
     ShaperTableCache* m_shaperCache = nullptr;  // none: every note computes its shaper table
 };
 

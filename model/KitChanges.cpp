@@ -21,8 +21,7 @@ void ForgetDisplayMarks(ControlPointList& list) {
     list.m_bActive = plain.m_bActive;
     list.m_partial = plain.m_partial;
     list.m_envID = plain.m_envID;
-    for (const ControlPointPtr& point : list.list)
-        if (point) point->bpPoint = PixelPoint{};
+    list.PlacePoints([](const ControlPoint&) { return PixelPoint{}; });
 }
 
 }  // namespace

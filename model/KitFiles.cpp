@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -173,7 +172,7 @@ bool KitFiles::LoadParameterFile(int slot, const std::wstring& path, bool startM
             for (int i = 0; i < kSlotCount; ++i) TakeInstrument(i, *voices[static_cast<size_t>(i)]);
         }
         {
-            std::lock_guard<KitLock> hold(m_kit.m_lock);
+            const Kit::Transaction edit(m_kit, Kit::kAllSlots);
             m_kit.ManualOffsetNote = drum.ManualOffsetNote;
             m_kit.m_noiseGenerator = std::make_unique<NoiseGeneratorParam>();
         }
@@ -204,7 +203,7 @@ bool KitFiles::saveInstrumentFile(int slot, const std::wstring& path) {
         return false;
     }
     // Writing raised the cutoff offsets below 10 Hz of the copy; the kit's voice follows.
-    std::lock_guard<KitLock> hold(m_kit.m_lock);
+    const Kit::Transaction edit(m_kit, slot);
     if (VoiceParam* voice = m_kit.Voice(slot)) {
         for (int k = 0; k < kPartialCount; ++k)
             voice->Partial(k)->m_vcfParam.m_offsetFreq = copy.Partial(k)->m_vcfParam.m_offsetFreq;
@@ -324,7 +323,7 @@ bool KitFiles::saveKitFile(const KitSaveRequest& request) {
         const auto index = static_cast<size_t>(slot);
         if (!request.checked[index]) continue;
         {
-            std::lock_guard<KitLock> hold(m_kit.m_lock);
+            const Kit::Transaction edit(m_kit, slot);
             if (VoiceParam* voice = m_kit.Voice(slot)) voice->m_name = request.names[index];
         }
         m_view.RefreshPad(slot);
@@ -342,7 +341,7 @@ bool KitFiles::copyInstrument(int source, int destination) {
     if (!m_kit.Voice(source) || !m_kit.Voice(destination)) return false;
     m_view.VoicesReplacing(destination);
     {
-        std::lock_guard<KitLock> hold(m_kit.m_lock);
+        const Kit::Transaction edit(m_kit, destination);
         copyVoice(*m_kit.Voice(destination), *m_kit.Voice(source));
     }
     m_view.VoicesReplaced(destination);

@@ -166,7 +166,7 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
 TEST_F(AppControllerTest, AllNotesOffEndsANoteThatHoldsItsSustain) {
     controller.PrepareAtCreation(nullptr);
     controller.LoadDefaultKit();
-    kit.Voice(4)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    kit.Voice(4)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
     mixer.RefreshInstrument(*kit.Voice(4), 4);
     controller.PlayInstrument(4);
     controller.PlayInstrument(0);

@@ -114,7 +114,7 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
         for (unsigned i = 0; !stop.load(); ++i) {
             std::this_thread::yield();
             if (i % 20 == 0 && files.loadParameterFile(int(i / 20 % kSlotCount), instrument)) reloads.fetch_add(1);
-            std::lock_guard<KitLock> hold(kit.m_lock);
+            const Kit::Transaction edit(kit, int(i % kSlotCount));
             VoiceParam& voice = *kit.Voice(int(i % kSlotCount));
             voice.m_name = (i % 2) ? L"バスドラム" : L"a much longer name than any short-string buffer holds";
             ControlPointList& vca = voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints;
@@ -157,7 +157,7 @@ TEST(KitMixerConcurrency, SnapshotsEventsAndRenderingStormTogether) {
         for (unsigned i = 0; !stop.load(); ++i) {
             const int slot = int(i % kSlotCount);
             {
-                std::lock_guard<KitLock> hold(kit.m_lock);
+                const Kit::Transaction hold(kit, slot);
                 VoiceParam& voice = *kit.Voice(slot);
                 voice.m_voicePan = (i % 5) / 4.0;
                 ControlPointList& vca = voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints;
@@ -232,7 +232,7 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
     Kit kit;
     initDefaultKit(kit);
     VoiceParam& voice = *kit.Voice(0);
-    voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
     // Eight sounding partials make the block long enough to be caught while it renders.
     for (int k = 1; k < kPartialCount; ++k) copyPartial(*voice.Partial(k), voice.m_partialParam1);
     constexpr int kBlock = PartialVoice::kMaxBlockFrames;

@@ -2,7 +2,6 @@
 // with a short fade, and the event queue hands the control threads' events over in order.
 #include "engine/Engine.h"
 #include "engine/EngineEvent.h"
-#include "engine/SeededRandom.h"
 #include "model/DefaultKit.h"
 #include "testsupport/Envelopes.h"
 
@@ -42,8 +41,7 @@ std::unique_ptr<Kit> EventKit() {
 
 struct SeededEngine {
     explicit SeededEngine(Kit& kit) {
-        SeedRandomSource(77);
-        engine = std::make_unique<Engine>(&ReadSeededRandom);
+        engine = std::make_unique<Engine>(RandomSource::Seed{77});
         engine->Mixer().AttachKit(&kit);
         engine->Mixer().Enable();
     }
@@ -119,7 +117,7 @@ TEST(KitMixerEvents, ANoisyNoteInsideACallSoundsAsOneAtACallBoundary) {
 // inside sounds as calls split at the events' frames with the same values set between them.
 TEST(KitMixerEvents, EveryKindOfEventActsAtItsFrame) {
     const auto kit = EventKit();
-    kit->Voice(0)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    kit->Voice(0)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
     const std::vector<EngineEvent> events = {
         EngineEvent::PanAt(5, 0, 0.1),     EngineEvent::LevelAt(5, 0, 0.7), EngineEvent::NoteOnAt(9, 0, 90),
         EngineEvent::MasterAt(40, 0.5),    EngineEvent::PanAt(41, 0, 0.9),  EngineEvent::NoteOnAt(41, 0, 127),
@@ -191,9 +189,9 @@ TEST(KitMixerEvents, AStolenNoteFadesOutWithin5MsWithoutAStep) {
         VoiceParam& heard = *kit->Voice(0);
         heard.m_partialParam1.m_type = c.type;
         heard.m_partialParam1.gNoteNo = c.note;
-        heard.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+        heard.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
         VoiceParam& silent = *kit->Voice(2);
-        silent.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+        silent.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
         silent.m_partialParam1.m_partialLevel = 0.0;
         SeededEngine engine(*kit);
         KitMixer& mixer = engine.Mixer();

@@ -131,7 +131,7 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
     for (const auto& c : cases) {
         ResetKit();
         if (c.sustain) {
-            Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+            Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
         }
         std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);

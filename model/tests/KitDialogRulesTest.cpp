@@ -164,7 +164,7 @@ TEST_F(KitChangeTracking, AFieldEditedAndEditedBackAndTheNoteMap) {
     shown.m_partial = CURVE_PARTIAL_P7;
     shown.m_envID = CURVE_VCF_CUTOFF;
     kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.m_bActive = true;
-    kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.list.front()->bpPoint = PixelPoint{17, 250};
+    kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.Points().front()->bpPoint = PixelPoint{17, 250};
     EXPECT_FALSE(files.HasUnsavedChanges());
     EXPECT_TRUE(files.MayDiscardKit());
     EXPECT_TRUE(view.asked.empty());

@@ -4,7 +4,6 @@
 // without a sound card.
 #include "engine/Engine.h"
 #include "engine/KitInstrumentControls.h"
-#include "engine/SeededRandom.h"
 #include "engine/WaveFile.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiFilePlayer.h"
@@ -17,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -271,8 +271,10 @@ int main(int argc, char** argv) {
     }
     Kit kit;
     initDefaultKit(kit);
-    if (options.seed >= 0) SeedRandomSource(static_cast<std::uint64_t>(options.seed));
-    Engine engine(options.seed >= 0 ? &ReadSeededRandom : nullptr);
+    const std::unique_ptr<Engine> engineHolder =
+        options.seed >= 0 ? std::make_unique<Engine>(RandomSource::Seed{static_cast<std::uint64_t>(options.seed)})
+                          : std::make_unique<Engine>();
+    Engine& engine = *engineHolder;
     KitMixer& mixer = engine.Mixer();
     KitInstrumentControls controls(kit, mixer);
     KitView noWindow;
