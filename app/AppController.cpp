@@ -32,7 +32,7 @@ void AppController::PrepareAtCreation(void* owner) {
     m_engine.Mixer().AttachKit(&m_kit);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     {
-        std::lock_guard<KitLock> hold(m_kit.m_lock);
+        const Kit::Transaction edit(m_kit, Kit::kAllSlots);
         m_kit.EnsureVoices();
         for (int k = 0; k < kInstrumentCount; ++k)
             if (const VoiceParam* voice = m_kit.Voice(k)) m_engine.Mixer().RefreshInstrument(*voice, k);
@@ -59,6 +59,7 @@ bool AppController::LoadDefaultKit() {
     if (m_defaultKitLoaded) return false;
     m_defaultKitLoaded = true;
     initDefaultKit(m_kit);
+    m_engine.Mixer().PublishKit();
     m_engine.Mixer().Enable();
     if (!m_programFolder.empty()) m_kits.LoadStartupKit(m_programFolder);
     m_ready.store(true, std::memory_order_release);
@@ -69,20 +70,22 @@ void AppController::PlayInstrument(int slot) {
     if (!ValidSlot(slot)) return;
     WaveCapture& capture = m_engine.Capture();
     if (capture.Length() > 0) capture.Clear();
+    // The pad plays the voice as it is now, edits of an open voice edit dialog included.
+    m_engine.Mixer().PublishSlot(slot);
     m_engine.Mixer().NoteOn(slot, kPadVelocity);
 }
 
 void AppController::SetLevelFromKnob(int slot, uintptr_t wParam) {
     if (!ValidSlot(slot)) return;
     const double level = KnobMessageFraction(wParam);
-    m_engine.Mixer().SetInstrumentLevel(slot, level);
+    m_kit.m_slots[static_cast<size_t>(slot)].level.store(level, std::memory_order_relaxed);
     if (m_midi) m_midi->SendLevel(slot, level);
 }
 
 void AppController::SetPanFromKnob(int slot, uintptr_t wParam) {
     if (!ValidSlot(slot)) return;
     const double pan = KnobMessageFraction(wParam);
-    m_engine.Mixer().SetInstrumentPan(slot, pan);
+    m_kit.m_slots[static_cast<size_t>(slot)].pan.store(pan, std::memory_order_relaxed);
     if (m_midi) m_midi->SendPan(slot, pan);
 }
 
@@ -112,16 +115,20 @@ void AppController::OutputEnded(void* owner) {
 
 void AppController::StopAllNotes() { m_engine.Mixer().StopAllNotes(); }
 
-double AppController::Level(int slot) const { return ValidSlot(slot) ? m_engine.Mixer().InstrumentLevel(slot) : 0.0; }
-double AppController::Pan(int slot) const { return ValidSlot(slot) ? m_engine.Mixer().InstrumentPan(slot) : 0.5; }
+double AppController::Level(int slot) const {
+    return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].level.load(std::memory_order_relaxed) : 0.0;
+}
+double AppController::Pan(int slot) const {
+    return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].pan.load(std::memory_order_relaxed) : 0.5;
+}
 double AppController::Master() const { return m_engine.Mixer().MasterLevel(); }
 
 int AppController::Note(int slot) const {
-    return ValidSlot(slot) ? m_kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed) : 0;
+    return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) : 0;
 }
 
 std::wstring AppController::InstrumentName(int slot) const {
-    std::lock_guard<KitLock> hold(m_kit.m_lock);
+    const Kit::Reading reading(m_kit);
     const VoiceParam* voice = m_kit.Voice(slot);
     return voice ? voice->m_name : std::wstring();
 }
@@ -135,6 +142,6 @@ bool AppController::CloseMidiInput() {
 }
 
 void AppController::ReleaseKit() {
-    std::lock_guard<KitLock> hold(m_kit.m_lock);
+    const Kit::Transaction edit(m_kit, Kit::kAllSlots);
     m_kit.m_voices.clear();
 }

@@ -73,9 +73,12 @@ Application::Application()
       m_kitLoader(m_files),
       m_waves(m_engine->Capture()) {
     m_engine->Capture().SetObserver(m_waveObserver.get());
+    // Each edit of a slot, when its transaction ends, gives the mixer the slot's new voice.
+    m_kit.SetSlotChangedHook([this](int slot) { m_engine->Mixer().PublishSlot(slot); });
 }
 
 Application::~Application() {
+    m_kit.SetSlotChangedHook(nullptr);
     m_engine->Mixer().AttachKit(nullptr);
     if (!StopOutput()) {
         // A render thread outlived its stop bound and may still be inside the mixer or the

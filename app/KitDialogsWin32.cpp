@@ -11,7 +11,6 @@
 #include "ui/ModalScopeWin32.h"
 
 #include <array>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,7 +49,7 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 std::wstring VoiceName(const Kit& kit, int slot) {
-    std::lock_guard<KitLock> hold(kit.m_lock);
+    const Kit::Reading reading(kit);
     const VoiceParam* voice = kit.Voice(slot);
     return voice ? voice->m_name : std::wstring();
 }
@@ -95,7 +94,7 @@ struct SaveAll {
         for (int slot = 0; slot < kSlotCount; ++slot) {
             SetDlgItemTextW(dialog, IDC_SAVE_ALL_NAME_FIRST + slot, SaveAllNameText(VoiceName(kit, slot), slot).c_str());
             SetDlgItemInt(dialog, IDC_SAVE_ALL_NOTE_FIRST + slot,
-                          static_cast<UINT>(kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed)),
+                          static_cast<UINT>(kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed)),
                           FALSE);
         }
     }
@@ -114,7 +113,7 @@ struct SaveAll {
         const int taken = invalid < 0 ? kSlotCount : invalid;
         for (int slot = 0; slot < taken; ++slot)
             SetDlgItemInt(dialog, IDC_SAVE_ALL_NOTE_FIRST + slot,
-                          static_cast<UINT>(context.kit.NoteMap[static_cast<size_t>(slot)].load()), FALSE);
+                          static_cast<UINT>(context.kit.m_slots[static_cast<size_t>(slot)].note.load()), FALSE);
         context.view.ShowNoteNumbers();
         // The first bad row is reported; it and the rows after it keep their notes, and the save goes on.
         if (invalid >= 0) ShowNoteNumberError(dialog, invalid);
@@ -287,7 +286,7 @@ struct NoteMapDialog {
             const Kit& kit = State(dialog).context.kit;
             for (int slot = 0; slot < kSlotCount; ++slot)
                 SetDlgItemInt(dialog, IDC_NOTE_MAP_FIRST + slot,
-                              static_cast<UINT>(kit.NoteMap[static_cast<size_t>(slot)].load()), FALSE);
+                              static_cast<UINT>(kit.m_slots[static_cast<size_t>(slot)].note.load()), FALSE);
             return TRUE;
         }
         if (message != WM_COMMAND) return FALSE;

@@ -7,7 +7,6 @@
 #include "ui/GdiWin32.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 using namespace vandra;
@@ -217,7 +216,7 @@ void OnScroll(BiquadDialog& d, HWND bar, int code, int thumb) {
         }
         const int position = ScrolledPosition(d.form.*b.position, b.maximum, scroll, info.nTrackPos);
         {
-            std::lock_guard<KitLock> hold(d.kit.m_lock);
+            const Kit::Transaction edit(d.kit, d.kit.SlotOf(d.voice));
             b.set(d.Current(), d.form, position);
         }
         SetScrollPos(bar, SB_CTL, d.form.*b.position, TRUE);
@@ -271,7 +270,7 @@ void OnCommand(BiquadDialog& d, int id, int code, LPARAM lParam) {
         if (code != BN_CLICKED) return;
         const int type = BiquadTypeOfButton(id - IDC_BQ_TYPE_FIRST);
         {
-            std::lock_guard<KitLock> hold(d.kit.m_lock);
+            const Kit::Transaction edit(d.kit, d.kit.SlotOf(d.voice));
             d.Current().m_type = static_cast<BiquadType>(type);
         }
         DrawBackground(d);

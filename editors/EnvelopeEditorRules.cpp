@@ -53,7 +53,7 @@ const std::array<RangeEntry, 6> kLowerBottomEntries = {
 
 double HighestValue(const ControlPointList& list) {
     double highest = 0.0;
-    for (const ControlPointPtr& point : list.list)
+    for (const ControlPointPtr& point : list.Points())
         if (point && point->m_y > highest) highest = point->m_y;  // NaN never compares greater
     return highest;
 }
@@ -236,27 +236,26 @@ int PitchLimitY(const PaneMapping& mapping, int limit) {
 
 void PlacePoints(ControlPointList& list, const PaneMapping& mapping) {
     if (!mapping.Valid()) return;
-    for (const ControlPointPtr& point : list.list) {
-        if (!point) continue;
-        point->bpPoint = {ToPixel(mapping.SampleToX(point->m_sample)), ToPixel(mapping.ValueToY(point->m_y))};
-    }
+    list.PlacePoints([&](const ControlPoint& point) {
+        return PixelPoint{ToPixel(mapping.SampleToX(point.m_sample)), ToPixel(mapping.ValueToY(point.m_y))};
+    });
 }
 
 namespace {
 
 double DrawnSample(const ControlPointList& list, size_t index, int sustain) {
-    const ControlPoint& point = *list.list[index];
-    if (sustain >= 0 && index >= static_cast<size_t>(sustain) && list.list[static_cast<size_t>(sustain)])
-        return static_cast<double>(point.m_relSample) + list.list[static_cast<size_t>(sustain)]->m_sample;
+    const ControlPoint& point = *list.Points()[index];
+    if (sustain >= 0 && index >= static_cast<size_t>(sustain) && list.Points()[static_cast<size_t>(sustain)])
+        return static_cast<double>(point.m_relSample) + list.Points()[static_cast<size_t>(sustain)]->m_sample;
     return point.m_sample;
 }
 
 }  // namespace
 
 PixelPoint MarkerPosition(const ControlPointList& list, size_t index, const PaneMapping& mapping) {
-    if (index >= list.list.size() || !list.list[index]) return {};
+    if (index >= list.Points().size() || !list.Points()[index]) return {};
     const double sample = DrawnSample(list, index, list.FindSustain());
-    return {ToPixel(mapping.SampleToX(sample)), ToPixel(mapping.ValueToY(list.list[index]->m_y))};
+    return {ToPixel(mapping.SampleToX(sample)), ToPixel(mapping.ValueToY(list.Points()[index]->m_y))};
 }
 
 double SegmentValue(double t0, double v0, double t1, double v1, double t) {
@@ -271,7 +270,7 @@ bool HoldsAfterLastPoint(const ControlPointList& list, bool amplifier) {
     if (!amplifier) return true;
     ControlPointPtr last;
     int present = 0;
-    for (const ControlPointPtr& point : list.list) {
+    for (const ControlPointPtr& point : list.Points()) {
         if (!point) continue;
         last = point;
         ++present;
@@ -295,11 +294,11 @@ std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMa
     std::vector<PixelPoint> line;
     if (!mapping.Valid()) return line;
     std::vector<size_t> present;
-    for (size_t i = 0; i < list.list.size(); ++i)
-        if (list.list[i]) present.push_back(i);
+    for (size_t i = 0; i < list.Points().size(); ++i)
+        if (list.Points()[i]) present.push_back(i);
     if (mapping.Range().logarithmic) {
         for (size_t i : present) {
-            const ControlPoint& p = *list.list[i];
+            const ControlPoint& p = *list.Points()[i];
             line.push_back({ToPixel(mapping.SampleToX(p.m_sample)), ToPixel(mapping.ValueToY(p.m_y))});
         }
         if (holdsAfterLastPoint) HoldToRightEdge(line, mapping);
@@ -308,12 +307,12 @@ std::vector<PixelPoint> CurvePolyline(const ControlPointList& list, const PaneMa
     const int sustain = list.FindSustain();
     for (size_t k = 0; k < present.size(); ++k) {
         const size_t i = present[k];
-        const double t0 = DrawnSample(list, i, sustain), v0 = list.list[i]->m_y;
+        const double t0 = DrawnSample(list, i, sustain), v0 = list.Points()[i]->m_y;
         const int x0 = ToPixel(mapping.SampleToX(t0));
         line.push_back({x0, ToPixel(mapping.ValueToY(v0))});
         if (k + 1 == present.size()) break;
         const size_t j = present[k + 1];
-        const double t1 = DrawnSample(list, j, sustain), v1 = list.list[j]->m_y;
+        const double t1 = DrawnSample(list, j, sustain), v1 = list.Points()[j]->m_y;
         const int x1 = ToPixel(mapping.SampleToX(t1));
         // One vertex per column, only where the plot can show it.
         const int from = std::max(x0 + 1, kPlotLeft - 1), to = std::min(x1 - 1, mapping.PlotRight() + 1);
@@ -409,11 +408,7 @@ EditSession::DownResult EditSession::MouseDown(ControlPointList& list, const Pan
     const bool valueValid = mapping.YToValue(y, value);
 
     if (point) {
-        list.Do();
-        if (ctrl) {
-            list.ClearAttackArea();
-            point->AttackArea = 1;
-        }
+        list.BeginMove(point, ctrl);
         result.historyChanged = true;
     } else {
         if (!valueValid) return result;
@@ -421,7 +416,7 @@ EditSession::DownResult EditSession::MouseDown(ControlPointList& list, const Pan
         const int block = BlockIndex(sample);
         // The point the new one would follow and the one it would precede, by time.
         ControlPointPtr before, after;
-        for (const ControlPointPtr& p : list.list) {
+        for (const ControlPointPtr& p : list.Points()) {
             if (!p) continue;
             if (p->m_sample <= sample) before = p;
             else if (!after) after = p;
@@ -432,27 +427,18 @@ EditSession::DownResult EditSession::MouseDown(ControlPointList& list, const Pan
         const bool sustainFree = !shift || list.FindSustain() < 0;
         if (!roomInTime || !sustainFree) return result;
 
-        point = list.AddPoint(x, y);
-        point->m_sample = sample;
-        point->m_y = value;
-        point->Sustain = shift ? 1 : 0;
-        point->bpPoint = {ToPixel(mapping.SampleToX(sample)), y};
-        if (ctrl) {
-            list.ClearAttackArea();
-            point->AttackArea = 1;
-        }
-        // Put it among its neighbours by time first: at coarse scales several blocks share one
-        // pixel column, and the pixel sort alone would leave equal columns in drawing order.
-        list.list.pop_back();
-        const auto at = std::find(list.list.begin(), list.list.end(), after);
-        list.list.insert(at, point);
-        list.SortAndMark();
+        ControlPoint drawn;
+        drawn.m_sample = sample;
+        drawn.m_y = value;
+        drawn.Sustain = shift ? 1 : 0;
+        drawn.bpPoint = {ToPixel(mapping.SampleToX(sample)), y};
+        point = list.InsertPoint(drawn, after, ctrl);
         result.historyChanged = true;
     }
 
     m_grabbed = point;
     const int index = list.IndexOf(point);
-    ControlPointPtr previous = index > 0 ? list.list[static_cast<size_t>(index - 1)] : nullptr;
+    ControlPointPtr previous = index > 0 ? list.Points()[static_cast<size_t>(index - 1)] : nullptr;
     ControlPointPtr next = list.Next(point);
     m_previousBlock = previous ? BlockIndex(previous->m_sample) : INT_MIN;
     m_nextBlock = next ? BlockIndex(next->m_sample) : INT_MAX;
@@ -474,22 +460,8 @@ bool EditSession::MouseMove(ControlPointList& list, const PaneMapping& mapping, 
     double value = 0.0;
     if (!mapping.YToValue(y, value) || value > maxValue) return false;
 
-    ControlPoint& point = *m_grabbed;
-    if (!point.bFixedX && sample >= 0) {
-        point.m_sample = sample;
-        const int s = list.FindSustain();
-        if (s >= 0) {
-            const ControlPoint& sustain = *list.list[static_cast<size_t>(s)];
-            list.list[static_cast<size_t>(s)]->m_relSample = 0;
-            for (const ControlPointPtr& p : list.list)
-                if (p && p->Release) p->m_relSample = p->m_sample - sustain.m_sample;
-        }
-        point.bpPoint.x = ToPixel(mapping.SampleToX(sample));
-    }
-    if (!point.bFixedY) {
-        point.m_y = value;
-        point.bpPoint.y = y;
-    }
+    if (sample >= 0) list.MoveTime(m_grabbed, sample, ToPixel(mapping.SampleToX(sample)));
+    list.MoveValue(m_grabbed, value, y);
     return true;
 }
 
@@ -505,8 +477,6 @@ bool EditSession::RightDown(ControlPointList& list, int x, int y) {
     if (!point || point->bFixedX || point->bFixedY) return false;
     if (m_grabbed == point) MouseUp();
     list.DeletePoint(point);
-    // A deleted sustain point must not leave release marks behind on the points after it.
-    list.MarkRelease();
     return true;
 }
 

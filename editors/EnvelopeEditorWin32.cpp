@@ -14,7 +14,7 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 using namespace envelope;
@@ -67,20 +67,15 @@ struct Editor {
     GdiFont timeFont;   // time axis labels
 };
 
-// The kit lock around one edit of a kit list; no lock without a kit (nothing to share then).
+// One edit of a kit list as a transaction of the kit; none without a kit (nothing to share then).
 class EditLock {
 public:
-    explicit EditLock(const Editor& editor) : m_kit(editor.services.kit) {
-        if (m_kit) m_kit->m_lock.lock();
+    explicit EditLock(const Editor& editor) {
+        if (editor.services.kit) m_edit.emplace(*editor.services.kit, editor.services.slot);
     }
-    ~EditLock() {
-        if (m_kit) m_kit->m_lock.unlock();
-    }
-    EditLock(const EditLock&) = delete;
-    EditLock& operator=(const EditLock&) = delete;
 
 private:
-    Kit* m_kit;
+    std::optional<Kit::Transaction> m_edit;
 };
 
 PartialParam* Current(const Editor& editor) { return editor.services.selected ? editor.services.selected() : nullptr; }
@@ -232,9 +227,9 @@ void DrawForeground(Pane& pane, ControlPointList* active) {
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, kPlotLeft - 4, kPlotTop - 4, m.PlotRight() + 5, m.PlotBottom() + 5);
     GdiBrush border = MakeSolidBrush(RGB(0, 0, 0));
-    for (size_t i = 0; i < active->list.size(); ++i) {
-        if (!active->list[i]) continue;
-        const Marker marker = MarkerOf(*active->list[i]);
+    for (size_t i = 0; i < active->Points().size(); ++i) {
+        if (!active->Points()[i]) continue;
+        const Marker marker = MarkerOf(*active->Points()[i]);
         if (marker == Marker::None) continue;
         const PixelPoint at = MarkerPosition(*active, i, m);
         const RECT outer{at.x - ControlPoint::ofsX, at.y - ControlPoint::ofsY, at.x - ControlPoint::ofsX + kMarkerSize,

@@ -8,18 +8,19 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "model/Kit.h"
 #include "model/VoiceParam.h"
 
 #include <windows.h>
 
 #include <functional>
 
-class Kit;
 class WaveCapture;
 class WaveDisplayObserver;
 
 struct EnvelopeEditorServices {
-    Kit* kit = nullptr;                          // its lock guards every list edit
+    Kit* kit = nullptr;                          // every list edit is a transaction of the kit
+    int slot = Kit::kNoSlot;                     // the slot whose voice the editor edits
     HWND voiceDialog = nullptr;                  // the editor opens beside it
     std::function<PartialParam*()> selected;     // the partial selected in the voice edit dialog
     std::function<int()> selectedIndex;          // its index 0..7

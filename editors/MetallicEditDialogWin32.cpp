@@ -6,6 +6,7 @@
 #include "ui/DialogTextWin32.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -13,6 +14,16 @@ namespace {
 struct MetallicDialog {
     HWND voiceDialog;
     std::function<PartialParam*()> selected;
+    Kit* kit;
+    int slot;
+
+    // A change of the selected partial's values, as an edit of the kit when there is one.
+    template <class Change>
+    void Edit(Change&& change) const {
+        std::optional<Kit::Transaction> edit;
+        if (kit) edit.emplace(*kit, slot);
+        change();
+    }
 };
 
 void Load(HWND dialog, const MetallicParam& metallic) {
@@ -38,8 +49,12 @@ void TakeOver(HWND dialog, const MetallicDialog& state) {
     if (!partial) return;
     const MetallicForm form{ItemText(dialog, IDC_METALLIC_FREQUENCY_H), ItemText(dialog, IDC_METALLIC_FREQUENCY_L),
                             ItemText(dialog, IDC_METALLIC_DUTY), ItemText(dialog, IDC_METALLIC_COUNT)};
-    // A refused count leaves the dialog open with what was typed.
-    if (TakeMetallicForm(form, partial->m_metallic, dialog)) ShowWindow(dialog, SW_HIDE);
+    // A refused count leaves the dialog open with what was typed. The form is taken into a copy
+    // first: its refusal shows a message box, which must not be up while the kit is held.
+    MetallicParam taken = partial->m_metallic;
+    if (!TakeMetallicForm(form, taken, dialog)) return;
+    state.Edit([&] { partial->m_metallic = taken; });
+    ShowWindow(dialog, SW_HIDE);
 }
 
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -62,8 +77,10 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
             TakeOver(dialog, *state);
             return TRUE;
         case IDC_METALLIC_THRU:
-            if (PartialParam* partial = state->selected ? state->selected() : nullptr)
-                partial->m_metallic.m_bThru = IsDlgButtonChecked(dialog, IDC_METALLIC_THRU) == BST_CHECKED ? 1 : 0;
+            if (PartialParam* partial = state->selected ? state->selected() : nullptr) {
+                const int thru = IsDlgButtonChecked(dialog, IDC_METALLIC_THRU) == BST_CHECKED ? 1 : 0;
+                state->Edit([&] { partial->m_metallic.m_bThru = thru; });
+            }
             return TRUE;
         default:
             return FALSE;
@@ -82,8 +99,9 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected) {
-    auto state = std::make_unique<MetallicDialog>(MetallicDialog{voiceDialog, std::move(selected)});
+HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected,
+                              Kit* kit, int slot) {
+    auto state = std::make_unique<MetallicDialog>(MetallicDialog{voiceDialog, std::move(selected), kit, slot});
     // Owned by the voice edit dialog: a click there (PLAY) must not bury it.
     HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_METALLIC_EDIT), voiceDialog, &Procedure,
                                      reinterpret_cast<LPARAM>(state.get()));

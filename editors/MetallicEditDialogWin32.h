@@ -3,6 +3,7 @@
 // CANCEL and its close box. OK takes its four values into the selected partial. GUI thread.
 #pragma once
 
+#include "model/Kit.h"
 #include "model/VoiceParam.h"
 
 #include <windows.h>
@@ -11,5 +12,7 @@
 
 // `selected` names the partial the voice edit dialog shows at the moment of a command. The
 // dialog is owned by the voice edit dialog, so it stays above it when that dialog is clicked;
-// the voice edit dialog destroys it.
-HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected);
+// the voice edit dialog destroys it. Every change is an edit of `slot` of `kit` (none: the partial
+// is no kit's).
+HWND CreateMetallicEditDialog(HINSTANCE resources, HWND voiceDialog, std::function<PartialParam*()> selected,
+                              Kit* kit = nullptr, int slot = Kit::kNoSlot);

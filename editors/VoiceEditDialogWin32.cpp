@@ -18,7 +18,6 @@
 
 #include <array>
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -148,6 +147,16 @@ struct VoiceEditDialog::Bars {
     BarControl* resonance = nullptr;
     DetuneBar* detune = nullptr;
     BarControl* velocityDepth = nullptr;
+
+    template <class Visit>
+    void ForEach(Visit&& visit) {
+        for (BarControl* bar : partialLevel)
+            if (bar) visit(*bar);
+        for (BarControl* bar : {dcOffset, voiceLevel, voicePan, duty, ampEnvDepth, static_cast<BarControl*>(cutoff),
+                                biquadLevel1, biquadLevel2, vcfEnvDepth, resonance, static_cast<BarControl*>(detune),
+                                velocityDepth})
+            if (bar) visit(*bar);
+    }
 };
 
 // ---- The dialog ----
@@ -177,6 +186,11 @@ VoiceEditDialog* VoiceEditDialog::Create(const VoiceEditServices& services, int 
 }
 
 PartialParam* VoiceEditDialog::Selected() const { return m_voice ? m_voice->Partial(m_selected) : nullptr; }
+
+// Every edit of the bars, lists and editor windows is a kit transaction, whose end hands the
+// mixer a new snapshot of the slot; the dialog also publishes at once before every audition and
+// at closing, so that what is heard is the voice as shown.
+void VoiceEditDialog::PublishVoice() { m_services.engine->Mixer().PublishSlot(m_slot); }
 
 INT_PTR CALLBACK VoiceEditDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
@@ -246,9 +260,11 @@ bool VoiceEditDialog::OnInit() {
     m_bars->resonance = CreateResonanceBar(m_window, IDC_VE_RESONANCE, &first.m_vcfParam.m_resonance);
     m_bars->detune = CreateDetuneBar(m_window, IDC_VE_DETUNE, &first.m_detune);
     m_bars->velocityDepth = CreateFractionBar(m_window, IDC_VE_VELOCITY_DEPTH, &first.m_vcfParam.m_velocityDepth);
+    m_bars->ForEach([this](BarControl& bar) { bar.WritesInto(m_services.kit, m_slot); });
 
     // The envelope editor comes later; the other editors exist, hidden, as long as this dialog does.
-    m_editors.metallic = CreateMetallicEditDialog(m_services.resources, m_window, [this] { return Selected(); });
+    m_editors.metallic = CreateMetallicEditDialog(m_services.resources, m_window, [this] { return Selected(); },
+                                                  m_services.kit, m_slot);
     m_editors.waveShaping = CreateWaveShapingEditor(m_services.resources, *m_services.kit, *m_voice, m_window,
                                                     m_services.engine->ShaperCanvas());
     m_editors.biquad = CreateBiquadDialog(m_services.resources, *m_services.kit, *m_voice, m_window,
@@ -266,7 +282,7 @@ bool VoiceEditDialog::OnInit() {
         CreateSmallBitmapButton(m_window, id, m_services.resources, IDB_WAVE_SHAPING_BUTTON, shapingAction);
 
     {
-        std::lock_guard<KitLock> hold(m_services.kit->m_lock);
+        const Kit::Transaction edit(*m_services.kit, m_slot);
         for (int k = 0; k < kPartialCount; ++k)
             if (m_voice->Partial(k)->m_type == OSC_OFF) m_voice->Partial(k)->m_partialLevel = 0.0;
         // The buttons show the mute flags the voice already carries.
@@ -291,7 +307,8 @@ void VoiceEditDialog::SelectPartialIndex(int partial) {
 // too: after a selection, and after a copy wrote into the shown partial.
 void VoiceEditDialog::RefreshSelection() {
     PartialParam& p = *Selected();
-    const PartialSelectionView view = SelectPartial(p);
+    // Showing a partial writes its metallic bypass.
+    const PartialSelectionView view = EditVoice([&] { return SelectPartial(p); });
     Bars& b = *m_bars;
     const auto bind = [](BarControl* bar, double* field) {
         if (bar) bar->Bind(field);
@@ -328,7 +345,8 @@ void VoiceEditDialog::RefreshSelection() {
 void VoiceEditDialog::ShowNoteNumber() { SetItemNumber(m_window, IDC_VE_NOTE, Selected()->gNoteNo); }
 
 void VoiceEditDialog::StoreNoteNumber() {
-    Selected()->gNoteNo = ParseNoteNumber(ItemText(m_window, IDC_VE_NOTE));
+    const int note = ParseNoteNumber(ItemText(m_window, IDC_VE_NOTE));
+    EditVoice([&] { Selected()->gNoteNo = note; });
     ShowNoteNumber();
     if (m_editors.envelope) InvalidateRect(m_editors.envelope, nullptr, FALSE);
 }
@@ -336,6 +354,7 @@ void VoiceEditDialog::StoreNoteNumber() {
 void VoiceEditDialog::CreateEnvelopeEditorWindow() {
     EnvelopeEditorServices envelope;
     envelope.kit = m_services.kit;
+    envelope.slot = m_slot;
     envelope.voiceDialog = m_window;
     envelope.selected = [this] { return Selected(); };
     envelope.selectedIndex = [this] { return m_selected; };
@@ -353,7 +372,7 @@ void VoiceEditDialog::ShowEnvelopeEditor() {
 
 void VoiceEditDialog::OnTypeChanged() {
     const int type = static_cast<int>(SendDlgItemMessageW(m_window, IDC_VE_TYPE, CB_GETCURSEL, 0, 0));
-    const bool metallic = ApplyOscillatorType(*Selected(), type);
+    const bool metallic = EditVoice([&] { return ApplyOscillatorType(*Selected(), type); });
     EnableWindow(GetDlgItem(m_window, IDC_VE_METALLIC), metallic);
     if (type == OSC_OFF && m_bars->partialLevel[m_selected]) m_bars->partialLevel[m_selected]->Refresh();
     InvalidateRect(m_window, nullptr, FALSE);
@@ -364,7 +383,7 @@ void VoiceEditDialog::OnSoloMute(int id) {
         m_soloMute.ClickSolo(id - IDC_VE_SOLO1);
     else
         m_soloMute.ClickMute(id - IDC_VE_MUTE1);
-    ApplyMuteFlags(m_soloMute, *m_voice);
+    EditVoice([&] { ApplyMuteFlags(m_soloMute, *m_voice); });
     for (int k = 0; k < kPartialCount; ++k) {
         InvalidateRect(GetDlgItem(m_window, IDC_VE_SOLO1 + k), nullptr, FALSE);
         InvalidateRect(GetDlgItem(m_window, IDC_VE_MUTE1 + k), nullptr, FALSE);
@@ -420,8 +439,9 @@ void VoiceEditDialog::OnPlay() {
         if (!StartRepeatThread(m_audition.duration)) m_repeatPlaying = false;
     }
     const int source = static_cast<int>(SendDlgItemMessageW(m_window, IDC_VE_AMP_MOD_SOURCE, CB_GETCURSEL, 0, 0));
-    if (source >= 0) m_voice->Partial(0)->m_ampModSource = source;
+    if (source >= 0) EditVoice([&] { m_voice->Partial(0)->m_ampModSource = source; });
     m_services.engine->Capture().Arm(m_services.waveMonitor ? m_services.waveMonitor() : false);
+    PublishVoice();
     mixer.NoteOn(m_slot, velocity);
 }
 
@@ -439,6 +459,7 @@ void VoiceEditDialog::OnRepeatTick() {
     engine.Capture().Clear();
     const PartialParam& p = *Selected();
     engine.CutoffTable().BuildCutoffRow(m_slot, m_selected, p.m_vcfParam.m_offsetFreq, p.m_vcfParam.m_velocityDepth);
+    PublishVoice();
     engine.Mixer().NoteOn(m_slot, ReadVelocity());
 }
 
@@ -446,6 +467,7 @@ void VoiceEditDialog::PlayDurationDown() {
     if (m_audition.held) return;
     m_audition.held = 1;
     m_audition.duration = AuditionDuration(ItemText(m_window, IDC_VE_DURATION));
+    PublishVoice();
     m_services.engine->Mixer().NoteOn(m_slot, m_audition.velocity);
 }
 
@@ -459,7 +481,7 @@ void VoiceEditDialog::OnNameChanged() {
     std::wstring name = ItemText(m_window, IDC_VE_NAME);
     if (name.size() > static_cast<size_t>(kNameLimit)) name.resize(kNameLimit);
     {
-        std::lock_guard<KitLock> hold(m_services.kit->m_lock);
+        const Kit::Transaction edit(*m_services.kit, m_slot);
         m_voice->m_name = name;
     }
     if (m_services.showName) m_services.showName(m_slot, name);
@@ -488,7 +510,7 @@ void VoiceEditDialog::OnSave() {
     }
     std::wstring initialName;
     {
-        std::lock_guard<KitLock> hold(m_services.kit->m_lock);
+        const Kit::Reading reading(*m_services.kit);
         initialName = InstrumentFileStem(m_voice->m_name, m_slot);
     }
     std::wstring path;
@@ -506,7 +528,7 @@ void VoiceEditDialog::OnCopy() {
     int source = 0, destination = 0;
     if (!RunCopyPartialDialog(m_services.resources, m_window, source, destination)) return;
     {
-        std::lock_guard<KitLock> hold(m_services.kit->m_lock);
+        const Kit::Transaction edit(*m_services.kit, m_slot);
         copyPartial(*m_voice->Partial(destination), *m_voice->Partial(source));
     }
     RefreshAfterCopy();
@@ -514,7 +536,7 @@ void VoiceEditDialog::OnCopy() {
 
 void VoiceEditDialog::RefreshAfterCopy() {
     // The copy carried the source's mute flag; the buttons decide the flags.
-    ApplyMuteFlags(m_soloMute, *m_voice);
+    EditVoice([&] { ApplyMuteFlags(m_soloMute, *m_voice); });
     RefreshSelection();
 }
 
@@ -532,6 +554,7 @@ void VoiceEditDialog::OnClose() {
     m_repeatPlaying = false;
     m_audition.held = 0;
     m_services.auditions->For(m_voice->m_voiceNo, m_slot) = m_audition;
+    PublishVoice();
     DestroyWindow(m_window);
 }
 
@@ -561,32 +584,32 @@ void VoiceEditDialog::OnCommand(int id, int code, HWND control) {
         if (code == CBN_SELCHANGE) OnTypeChanged();
         return;
     case IDC_VE_METALLIC:
-        p.m_metallic.m_bThru = 0;
+        EditVoice([&] { p.m_metallic.m_bThru = 0; });
         if (m_editors.metallic) PostMessageW(m_editors.metallic, WM_COMMAND, ID_SHOW_METALLIC, 0);
         return;
     case IDC_VE_PARALLEL:
-        p.m_filterConnection = FILTER_PARALLEL;
+        EditVoice([&] { p.m_filterConnection = FILTER_PARALLEL; });
         EnableWindow(GetDlgItem(m_window, IDC_VE_BIQUAD1_THRU), FALSE);
         EnableWindow(GetDlgItem(m_window, IDC_VE_BIQUAD2_THRU), FALSE);
         return;
     case IDC_VE_SERIAL:
-        p.m_filterConnection = FILTER_SERIAL;
+        EditVoice([&] { p.m_filterConnection = FILTER_SERIAL; });
         EnableWindow(GetDlgItem(m_window, IDC_VE_BIQUAD1_THRU), TRUE);
         EnableWindow(GetDlgItem(m_window, IDC_VE_BIQUAD2_THRU), TRUE);
         Check(m_window, IDC_VE_BIQUAD1_THRU, p.m_biquad1.m_bThru);
         Check(m_window, IDC_VE_BIQUAD2_THRU, p.m_biquad2.m_bThru);
         return;
     case IDC_VE_BIQUAD1_THRU:
-        p.m_biquad1.m_bThru = Checked(m_window, id);
+        EditVoice([&, thru = Checked(m_window, id)] { p.m_biquad1.m_bThru = thru; });
         return;
     case IDC_VE_BIQUAD2_THRU:
-        p.m_biquad2.m_bThru = Checked(m_window, id);
+        EditVoice([&, thru = Checked(m_window, id)] { p.m_biquad2.m_bThru = thru; });
         return;
     case IDC_VE_VCF_THRU:
-        p.m_vcfParam.m_bThru = Checked(m_window, id);
+        EditVoice([&, thru = Checked(m_window, id)] { p.m_vcfParam.m_bThru = thru; });
         return;
     case IDC_VE_WAVE_SHAPING_THRU:
-        p.m_waveShaping.m_bThru = Checked(m_window, id);
+        EditVoice([&, thru = Checked(m_window, id)] { p.m_waveShaping.m_bThru = thru; });
         return;
     case IDC_VE_PARALLEL_BIQUAD1:
     case IDC_VE_SERIAL_BIQUAD1:
@@ -599,7 +622,7 @@ void VoiceEditDialog::OnCommand(int id, int code, HWND control) {
     case IDC_VE_AMP_MOD_SOURCE:
         if (code == CBN_SELCHANGE) {
             const int source = static_cast<int>(SendDlgItemMessageW(m_window, id, CB_GETCURSEL, 0, 0));
-            if (source >= 0) m_voice->Partial(0)->m_ampModSource = source;
+            if (source >= 0) EditVoice([&] { m_voice->Partial(0)->m_ampModSource = source; });
         }
         return;
     case IDC_VE_NAME:
@@ -690,7 +713,7 @@ INT_PTR VoiceEditDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->idFrom == IDC_VE_NOTE_SPIN && header->code == UDN_DELTAPOS) {
             const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
-            Selected()->gNoteNo = StepNoteNumber(Selected()->gNoteNo, change->iDelta);
+            EditVoice([&] { Selected()->gNoteNo = StepNoteNumber(Selected()->gNoteNo, change->iDelta); });
             ShowNoteNumber();
             if (m_editors.envelope) InvalidateRect(m_editors.envelope, nullptr, FALSE);
             SetWindowLongPtrW(m_window, DWLP_MSGRESULT, TRUE);  // the control keeps no position of its own

@@ -8,6 +8,7 @@
 
 #include "editors/VoiceEditRules.h"
 #include "editors/VoiceEditorTracker.h"
+#include "model/Kit.h"
 #include "ui/WindowPlacementWin32.h"
 
 #include <windows.h>
@@ -15,9 +16,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Engine;
-class Kit;
 class KitFiles;
 class WaveDisplayObserver;
 
@@ -85,6 +86,11 @@ public:
     void RefreshAfterCopy();
 
 private:
+    // A change of the shown voice, made in an edit of its slot; returns what the change returns.
+    template <class Change>
+    decltype(auto) EditVoice(Change&& change) {
+        return m_services.kit->Edit(m_slot, std::forward<Change>(change));
+    }
     VoiceEditDialog(const VoiceEditServices& services, int slot, std::function<void()> onDestroyed);
     ~VoiceEditDialog();
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -107,6 +113,8 @@ private:
     void StoreNoteNumber();
     void ShowNoteNumber();
     void OnClose();
+    // The voice as notes started from now on play it (pads, MIDI input and the audition).
+    void PublishVoice();
     void RaiseEditors();
     void CreateEnvelopeEditorWindow();
     void ShowEnvelopeEditor();

@@ -10,7 +10,6 @@
 #include <windowsx.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 using namespace vandra;
@@ -71,7 +70,7 @@ void Paint(ShapingPane& pane, HDC target) {
     FrameRect(dc, &all, black.Get());
     if (pane.list) {
         // Markers: a 7 x 7 square centred on the point, black border around a 5 x 5 colour.
-        for (const ControlPointPtr& point : pane.list->list) {
+        for (const ControlPointPtr& point : pane.list->Points()) {
             if (!point) continue;
             const PointMarker marker = MarkerOf(*point);
             if (marker == PointMarker::None) continue;
@@ -112,7 +111,7 @@ void Resized(ShapingPane& pane, int width, int height) {
     ReleaseDC(pane.window, screen);
     pane.canvasSize.Publish(width, height);
     if (pane.list) {
-        std::lock_guard<KitLock> hold(pane.kit.m_lock);
+        const Kit::Transaction edit(pane.kit, pane.kit.SlotOf(pane.voice));
         pane.canvas.PlacePoints(*pane.list);
     }
 }
@@ -122,7 +121,7 @@ void SelectPartial(ShapingPane& pane, LPARAM partial) {
     EndDrag(pane);
     pane.list = &pane.voice.Partial(static_cast<int>(partial))->m_waveShaping.m_controlPoints;
     {
-        std::lock_guard<KitLock> hold(pane.kit.m_lock);
+        const Kit::Transaction edit(pane.kit, pane.kit.SlotOf(pane.voice));
         pane.canvas.PlacePoints(*pane.list);
     }
     InvalidateRect(pane.window, nullptr, FALSE);
@@ -166,7 +165,7 @@ LRESULT CALLBACK PaneProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         SetFocus(window);
         ControlPointPtr grabbed;
         {
-            std::lock_guard<KitLock> hold(pane.kit.m_lock);
+            const Kit::Transaction edit(pane.kit, pane.kit.SlotOf(pane.voice));
             grabbed = pane.canvas.Press(*pane.list, CursorOf(lParam));
         }
         if (grabbed) {
@@ -189,7 +188,7 @@ LRESULT CALLBACK PaneProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         SetWindowTextW(pane.readout, pane.canvas.ReadOut(cursor).c_str());
         if (pane.dragging && pane.grabbed) {
             {
-                std::lock_guard<KitLock> hold(pane.kit.m_lock);
+                const Kit::Transaction edit(pane.kit, pane.kit.SlotOf(pane.voice));
                 pane.canvas.Drag(*pane.list, pane.grabbed, cursor);
             }
             InvalidateRect(window, nullptr, FALSE);
@@ -215,7 +214,7 @@ LRESULT CALLBACK PaneProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (pane.dragging || !pane.list) return 0;
         bool removed;
         {
-            std::lock_guard<KitLock> hold(pane.kit.m_lock);
+            const Kit::Transaction edit(pane.kit, pane.kit.SlotOf(pane.voice));
             removed = pane.canvas.Remove(*pane.list, CursorOf(lParam));
         }
         if (removed) InvalidateRect(window, nullptr, FALSE);

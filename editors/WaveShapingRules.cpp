@@ -25,51 +25,39 @@ PixelPoint ShapingCanvas::PixelOf(const ControlPoint& point) const {
 
 void ShapingCanvas::PlacePoints(ControlPointList& list) const {
     if (!Usable()) return;
-    for (const ControlPointPtr& point : list.list)
-        if (point) point->bpPoint = PixelOf(*point);
+    list.PlacePoints([this](const ControlPoint& point) { return PixelOf(point); });
 }
 
 ControlPointPtr ShapingCanvas::Press(ControlPointList& list, PixelPoint cursor) const {
     if (!Usable()) return nullptr;
     if (ControlPointPtr hit = list.HitTest(cursor.x, cursor.y)) return hit;
     // Two points on one column would make a vertical step the table cannot hold.
-    for (const ControlPointPtr& point : list.list)
+    for (const ControlPointPtr& point : list.Points())
         if (point && point->bpPoint.x == cursor.x) return nullptr;
-    ControlPointPtr added = list.AddPoint(cursor.x, cursor.y);
-    added->m_x = XOfPixel(cursor.x);
-    added->m_sample = SampleOf(added->m_x);
-    added->m_y = YOfPixel(cursor.y);
-    list.SortAndMark();
-    return added;
+    ControlPoint drawn;
+    drawn.bpPoint = cursor;
+    drawn.m_x = XOfPixel(cursor.x);
+    drawn.m_sample = SampleOf(drawn.m_x);
+    drawn.m_y = YOfPixel(cursor.y);
+    return list.InsertPoint(drawn, nullptr, false);
 }
 
 void ShapingCanvas::Drag(ControlPointList& list, const ControlPointPtr& grabbed, PixelPoint cursor) const {
     if (!Usable() || !grabbed) return;
-    ControlPoint& point = *grabbed;
-    if (!point.bFixedX) {
-        point.bpPoint.x = cursor.x;
-        point.m_x = XOfPixel(cursor.x);
-        point.m_sample = SampleOf(point.m_x);
-    }
-    if (!point.bFixedY) {
-        point.bpPoint.y = cursor.y;
-        point.m_y = YOfPixel(cursor.y);
-    }
     const int index = list.IndexOf(grabbed);
     if (index < 0) return;
-    const int count = static_cast<int>(list.list.size());
-    const ControlPoint* previous = index > 0 ? list.list[index - 1].get() : nullptr;
-    const ControlPoint* next = index + 1 < count ? list.list[index + 1].get() : nullptr;
-    if (previous && point.bpPoint.x < previous->bpPoint.x) {
-        point.bpPoint.x = previous->bpPoint.x;
-        point.m_x = previous->m_x;
-        point.m_sample = previous->m_sample;
-    }
-    if (next && point.bpPoint.x > next->bpPoint.x) {
-        point.bpPoint.x = previous ? next->bpPoint.x - 1 : next->bpPoint.x;
-        point.m_x = next->m_x;
-        point.m_sample = next->m_sample;
-    }
+    const double x = XOfPixel(cursor.x);
+    list.MoveTime(grabbed, SampleOf(x), cursor.x, x);
+    list.MoveValue(grabbed, YOfPixel(cursor.y), cursor.y);
+    // No point passes its neighbours: the curve stays a function of x.
+    const ControlPoint& point = *grabbed;
+    const int count = static_cast<int>(list.Points().size());
+    const ControlPoint* previous = index > 0 ? list.Points()[index - 1].get() : nullptr;
+    const ControlPoint* next = index + 1 < count ? list.Points()[index + 1].get() : nullptr;
+    if (previous && point.bpPoint.x < previous->bpPoint.x)
+        list.MoveTime(grabbed, previous->m_sample, previous->bpPoint.x, previous->m_x);
+    if (next && point.bpPoint.x > next->bpPoint.x)
+        list.MoveTime(grabbed, next->m_sample, previous ? next->bpPoint.x - 1 : next->bpPoint.x, next->m_x);
 }
 
 bool ShapingCanvas::Remove(ControlPointList& list, PixelPoint cursor) const {
@@ -84,8 +72,8 @@ std::vector<PixelPoint> ShapingCanvas::CurvePixels(const ControlPointList& list)
     std::vector<PixelPoint> pixels;
     if (!Usable()) return pixels;
     std::vector<PixelPoint> points;
-    points.reserve(list.list.size());
-    for (const ControlPointPtr& point : list.list)
+    points.reserve(list.Points().size());
+    for (const ControlPointPtr& point : list.Points())
         if (point) points.push_back(point->bpPoint);
     ShaperCurve curve;
     if (!ComputeShapingSpline(points, curve)) return pixels;

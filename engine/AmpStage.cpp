@@ -24,7 +24,12 @@ void AmpStage::Prepare(const EnvParam& envelope) {
 }
 
 void AmpStage::Prepare(std::vector<EnvelopePoint> points, double depth) {
-    m_player.Prepare(std::move(points), EnvelopePlayer::EmptyList::Silent);
+    m_player.m_own = EnvelopePlayer::PrepareOf(std::move(points), EnvelopePlayer::EmptyList::Silent);
+    Use(m_player.m_own, depth);
+}
+
+void AmpStage::Use(const PreparedEnvelope& points, double depth) {
+    m_player.Use(points);
     // A depth read from a file may hold any double; limited like the envelope values.
     m_depth = LimitEnvelopeValue(depth);
     Start();
@@ -38,12 +43,20 @@ void AmpStage::Start() {
     m_finished = false;
     m_fade = 1.0;
     m_fadePosition = 0.0;
+    m_fadeStep = kFadeStep;
 }
 
 void AmpStage::Truncate() {
     m_truncating = true;
     m_fadePosition = 0.0;
     m_fade = 1.0;
+    m_fadeStep = kFadeStep;
+}
+
+void AmpStage::FadeOutFast() {
+    if (m_finished) return;
+    if (!m_truncating) Truncate();
+    m_fadeStep = kStealFadeStep;
 }
 
 void AmpStage::OnStep() {
@@ -58,7 +71,7 @@ void AmpStage::OnStep() {
 }
 
 void AmpStage::AdvanceFade() {
-    m_fadePosition += kFadeStep;
+    m_fadePosition += m_fadeStep;
     if (m_fadePosition < 255.0) {
         const int k = static_cast<int>(m_fadePosition);
         m_fade = FadeCurve[k] + (FadeCurve[k + 1] - FadeCurve[k]) * (m_fadePosition - k);

@@ -20,15 +20,23 @@ public:
     // Samples the truncate fade takes to run through its curve (about 40 ms).
     static constexpr double kFadeSamples = 1764.0;
     static constexpr double kFadeStep = 256.0 / kFadeSamples;
+    // The fade of a note whose place a newer note takes: the same curve in 5 ms.
+    static constexpr double kStealFadeSamples = 220.0;
+    static constexpr double kStealFadeStep = 256.0 / kStealFadeSamples;
 
     void Prepare(const EnvParam& envelope);
     void Prepare(std::vector<EnvelopePoint> points, double depth);
+    // Any thread, no allocation: as above with points prepared elsewhere (EmptyList::Silent).
+    void Use(const PreparedEnvelope& points, double depth);
     void Start();
     // Audio thread: multiplies the n samples of block in place by depth x level x L x fade.
     void Apply(double* block, int n, double L) { ApplyRuns<false>(block, n, L); }
     // Audio thread: as Apply, and a result that is not finite becomes 0.
     void ApplyFinite(double* block, int n, double L) { ApplyRuns<true>(block, n, L); }
     void Truncate();
+    // Audio thread: the truncate fade run through in kStealFadeSamples at most; a fade under way
+    // goes on from where it is, faster.
+    void FadeOutFast();
     bool IsFinished() const { return m_finished; }
 
     EnvelopePlayer m_player;
@@ -39,6 +47,7 @@ public:
     bool m_finished = false;
     double m_fade = 1.0;
     double m_fadePosition = 0.0;
+    double m_fadeStep = kFadeStep;
 
 private:
     void OnStep();

@@ -12,5 +12,11 @@ PartialContext ContextOf(CutoffOffsetTable& table, const ShaperCanvasSize& canva
 
 }  // namespace
 
-Engine::Engine(NoiseGenerator::SystemSource systemRandom)
-    : m_mixer(ContextOf(m_cutoffTable, m_shaperCanvas, m_shaperCache), &m_capture, systemRandom) {}
+Engine::Engine() : m_mixer(ContextOf(m_cutoffTable, m_shaperCanvas, m_shaperCache), &m_capture, &m_random) {}
+
+Engine::Engine(RandomSource::Seed seed)
+    : m_random(seed), m_mixer(ContextOf(m_cutoffTable, m_shaperCanvas, m_shaperCache), &m_capture, &m_random) {}
+
+Engine::Engine(RandomSource::ReadFunction systemRandom)
+    : m_random(systemRandom),
+      m_mixer(ContextOf(m_cutoffTable, m_shaperCanvas, m_shaperCache), &m_capture, &m_random) {}

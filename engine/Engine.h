@@ -15,10 +15,13 @@
 
 class Engine {
 public:
-    // Builds the oscillator tables (once per process), the mix and noise buffers. systemRandom
-    // replaces the system's random source of the second noise buffer and of the metallic start
-    // phases (tests, reproducible offline renders); null uses the system's.
-    explicit Engine(NoiseGenerator::SystemSource systemRandom = nullptr);
+    // Builds the oscillator tables (once per process), the mix and noise buffers. The second
+    // noise buffer and the metallic start phases come from the engine's own random source: the
+    // system's, a sequence started from a seed (reproducible offline renders, each engine with
+    // a sequence of its own), or a test's function.
+    Engine();
+    explicit Engine(RandomSource::Seed seed);
+    explicit Engine(RandomSource::ReadFunction systemRandom);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -29,6 +32,7 @@ public:
     ShaperCanvasSize& ShaperCanvas() { return m_shaperCanvas; }
 
 private:
+    RandomSource m_random;
     CutoffOffsetTable m_cutoffTable;
     ShaperCanvasSize m_shaperCanvas;
     ShaperTableCache m_shaperCache;

@@ -45,27 +45,40 @@ void EnvelopePlayer::Prepare(const ControlPointList& list, EmptyList empty) {
 
 std::vector<EnvelopePoint> EnvelopePlayer::PointsOf(const ControlPointList& list) {
     std::vector<EnvelopePoint> points;
-    points.reserve(list.list.size());
-    for (const ControlPointPtr& point : list.list)
+    points.reserve(list.Points().size());
+    for (const ControlPointPtr& point : list.Points())
         if (point)
             points.push_back({point->m_sample, point->m_relSample, point->m_y, point->Sustain != 0});
     return points;
 }
 
-void EnvelopePlayer::Prepare(std::vector<EnvelopePoint> points, EmptyList empty) {
-    m_emptyList = points.empty();
-    m_silentWhenEmpty = empty == EmptyList::Silent;
-    if (m_emptyList) {
+PreparedEnvelope EnvelopePlayer::PrepareOf(std::vector<EnvelopePoint> points, EmptyList empty) {
+    PreparedEnvelope prepared;
+    prepared.m_emptyList = points.empty();
+    prepared.m_silentWhenEmpty = empty == EmptyList::Silent;
+    if (prepared.m_emptyList) {
         EnvelopePoint only;
-        only.m_y = m_silentWhenEmpty ? 0.0 : 1.0;
+        only.m_y = prepared.m_silentWhenEmpty ? 0.0 : 1.0;
         points.push_back(only);
     }
-    m_points = std::move(points);
-    m_sustainIndex = -1;
-    for (size_t i = 0; i < m_points.size(); ++i) {
-        m_points[i].m_y = LimitEnvelopeValue(m_points[i].m_y);
-        if (m_points[i].m_sustain && m_sustainIndex < 0) m_sustainIndex = static_cast<int>(i);
+    prepared.m_points = std::move(points);
+    for (size_t i = 0; i < prepared.m_points.size(); ++i) {
+        prepared.m_points[i].m_y = LimitEnvelopeValue(prepared.m_points[i].m_y);
+        if (prepared.m_points[i].m_sustain && prepared.m_sustainIndex < 0) prepared.m_sustainIndex = static_cast<int>(i);
     }
+    return prepared;
+}
+
+void EnvelopePlayer::Prepare(std::vector<EnvelopePoint> points, EmptyList empty) {
+    m_own = PrepareOf(std::move(points), empty);
+    Use(m_own);
+}
+
+void EnvelopePlayer::Use(const PreparedEnvelope& prepared) {
+    m_points = EnvelopePointView{prepared.m_points.data(), prepared.m_points.size()};
+    m_sustainIndex = prepared.m_sustainIndex;
+    m_emptyList = prepared.m_emptyList;
+    m_silentWhenEmpty = prepared.m_silentWhenEmpty;
     Start();
 }
 
@@ -77,6 +90,7 @@ void EnvelopePlayer::Start() {
     m_lastReached = m_emptyList && m_silentWhenEmpty;
     m_ended = false;
     m_sustainCurve = Segment();
+    m_segment = Segment();
     m_releaseStart = 0;
     m_releaseScale = 1.0;
     m_current = &m_points[0];

@@ -3,12 +3,15 @@
 // consumer ramps linearly towards it and writes back the value it applies (SetCurrentValue),
 // so that a release starts from where the envelope really was.
 //
-// Threads: Prepare runs on the thread that builds the note (it copies the points and may
-// allocate). Start, Step, RequestRelease and SetCurrentValue run on the audio thread only and
-// never allocate. IsHoldingSustain may be read from any thread.
+// Threads: Prepare and PrepareOf run on the thread that builds the note or the voice snapshot
+// (they copy the points and may allocate). Use refers to points prepared elsewhere and allocates
+// nothing, so the audio thread may start a pooled note with it. Start, Step, RequestRelease and
+// SetCurrentValue run on the audio thread only and never allocate. IsHoldingSustain may be read
+// from any thread.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +50,24 @@ struct Segment {
     double ValueAt(int64_t t) const;
 };
 
+// A list's points as the player reads them: values limited, an empty list replaced by its one
+// held (or silent) point, the first sustain point found. Built once per voice snapshot, read by
+// every note that starts from it.
+struct PreparedEnvelope {
+    std::vector<EnvelopePoint> m_points;  // never empty
+    int m_sustainIndex = -1;
+    bool m_emptyList = false;
+    bool m_silentWhenEmpty = false;
+};
+
+// The points a player reads: its own (Prepare) or a snapshot's (Use).
+struct EnvelopePointView {
+    const EnvelopePoint* m_data = nullptr;
+    size_t m_count = 0;
+    size_t size() const { return m_count; }
+    const EnvelopePoint& operator[](size_t i) const { return m_data[i]; }
+};
+
 class EnvelopePlayer {
 public:
     enum State { Running = 0, Sustain = 1, ReleaseRequested = 2, Releasing = 3, Ended = 5 };
@@ -59,6 +80,10 @@ public:
     void Prepare(std::vector<EnvelopePoint> points, EmptyList empty = EmptyList::HoldOne);
     // The points of a list as the player reads them (missing points skipped).
     static std::vector<EnvelopePoint> PointsOf(const ControlPointList& list);
+    static PreparedEnvelope PrepareOf(std::vector<EnvelopePoint> points, EmptyList empty);
+    // Any thread, no allocation: plays points prepared elsewhere, which must outlive the
+    // player's use of them, and starts.
+    void Use(const PreparedEnvelope& prepared);
 
     // Audio thread (or the note-building thread before the note is published).
     void Start();
@@ -103,7 +128,8 @@ public:
     double Target() const { return m_target; }
     double CurrentValue() const { return m_currentValue; }
 
-    std::vector<EnvelopePoint> m_points;
+    PreparedEnvelope m_own;        // what Prepare copied
+    EnvelopePointView m_points;    // m_own's points or a snapshot's
     int m_sustainIndex = -1;  // the first point marked as sustain point, or -1
     bool m_emptyList = false;
     bool m_silentWhenEmpty = false;

@@ -1,26 +1,21 @@
 // What the kit-file operations change in an engine when they load an instrument or a kit: the
-// instrument's cutoff offset rows (from the kit's voice, read under the kit lock) and the
-// mixer's levels, pans and master level. GUI thread.
+// instrument's cutoff offset rows and voice snapshot (from the kit's voice, read under the kit
+// lock) and the master level. GUI thread.
 #pragma once
 
 #include "engine/KitMixer.h"
 #include "model/Kit.h"
 #include "model/KitFiles.h"
 
-#include <mutex>
 
 class KitInstrumentControls : public InstrumentControls {
 public:
     KitInstrumentControls(Kit& kit, KitMixer& mixer) : m_kit(kit), m_mixer(mixer) {}
 
     void RefreshInstrument(int slot) override {
-        std::lock_guard<KitLock> hold(m_kit.m_lock);
+        const Kit::Reading reading(m_kit);
         if (const VoiceParam* voice = m_kit.Voice(slot)) m_mixer.RefreshInstrument(*voice, slot);
     }
-    void SetInstrumentLevel(int slot, double level) override { m_mixer.SetInstrumentLevel(slot, level); }
-    void SetInstrumentPan(int slot, double pan) override { m_mixer.SetInstrumentPan(slot, pan); }
-    double InstrumentLevel(int slot) const override { return m_mixer.InstrumentLevel(slot); }
-    double InstrumentPan(int slot) const override { return m_mixer.InstrumentPan(slot); }
     void SetMasterLevel(double level) override { m_mixer.SetMasterLevel(level); }
 
 private:

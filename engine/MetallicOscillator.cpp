@@ -2,11 +2,9 @@
 #include "model/EngineDimensions.h"
 
 #include "engine/RandomSource.h"
-#include "engine/SeededRandom.h"
 #include "model/VoiceParam.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 constexpr double MetallicOscillator::kFixedSet[kFixedSetSize];
@@ -22,12 +20,6 @@ double UsableFrequency(double frequency, double fallback) {
     return std::clamp(frequency, MetallicOscillator::kMinFrequency, MetallicOscillator::kMaxFrequency);
 }
 
-// Start phases when the system's random source fails: still different for every note.
-void FallbackPhaseWords(uint32_t* words, int count) {
-    static std::atomic<uint64_t> counter{0x853C49E6748FEA9BULL};
-    for (int k = 0; k < count; ++k) words[k] = MixedWord(counter.fetch_add(kMixedWordStep, std::memory_order_relaxed));
-}
-
 }  // namespace
 
 int MetallicOscillator::SquareCount(const MetallicParam& param) {
@@ -35,12 +27,17 @@ int MetallicOscillator::SquareCount(const MetallicParam& param) {
     return std::clamp<int>(param.m_num, 0, kMaxSquares);
 }
 
-void MetallicOscillator::ReadPhaseWords(bool (*random)(uint32_t* words, size_t count), uint32_t* words, int count) {
-    if (!random) random = &ReadSystemRandom;
-    if (count > 0 && !random(words, size_t(count))) FallbackPhaseWords(words, count);
+void MetallicOscillator::ReadPhaseWords(RandomSource* random, uint32_t* words, int count) {
+    if (count <= 0) return;
+    if (random) {
+        random->ReadOrFallback(words, size_t(count));
+    } else if (!ReadSystemRandom(words, size_t(count))) {
+        // No source of its own to fall back on: the squares start in phase.
+        for (int k = 0; k < count; ++k) words[k] = 0;
+    }
 }
 
-void MetallicOscillator::SetUp(const MetallicParam* param, bool (*random)(uint32_t* words, size_t count)) {
+void MetallicOscillator::SetUp(const MetallicParam* param, RandomSource* random) {
     uint32_t words[kMaxSquares] = {};
     ReadPhaseWords(random, words, param != nullptr ? SquareCount(*param) : 0);
     SetUpWithPhases(param, words);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class MetallicParam;
+class RandomSource;
 
 class MetallicOscillator {
 public:
@@ -27,11 +28,12 @@ public:
     // Note-building thread: count and frequencies from the parameters; the squares of an L..H
     // spread start at random phases from the system's random source. Allocates nothing.
     // random: where the start phases come from; none: the system's random source.
-    void SetUp(const MetallicParam* param, bool (*random)(uint32_t* words, size_t count) = nullptr);
-    // Fills count start-phase words from random (none: the system's random source); when the
-    // source fails, from a counter mixed into words that still differ for every note. One call
-    // for all partials of a note costs one system call instead of eight.
-    static void ReadPhaseWords(bool (*random)(uint32_t* words, size_t count), uint32_t* words, int count);
+    void SetUp(const MetallicParam* param, RandomSource* random = nullptr);
+    // Fills count start-phase words from random; when the source fails, from the source's own
+    // fallback counter, so that they still differ for every note. With no source, from the
+    // system's random source, and all zero should it fail. One call for all partials of a note
+    // costs one system call instead of eight.
+    static void ReadPhaseWords(RandomSource* random, uint32_t* words, int count);
     // As SetUp, with the start phases of an L..H spread taken from phaseWords (count words,
     // each scaled by 1 / 4294967295); for reproducible runs.
     void SetUpWithPhases(const MetallicParam* param, const uint32_t* phaseWords);

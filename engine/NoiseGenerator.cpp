@@ -4,13 +4,13 @@
 
 #include <chrono>
 
-NoiseGenerator::NoiseGenerator(SystemSource systemSource)
-    : m_systemSource(systemSource != nullptr ? systemSource : &ReadSystemRandom),
+NoiseGenerator::NoiseGenerator(RandomSource* systemSource)
+    : m_systemSource(systemSource != nullptr ? systemSource : &m_ownSource),
       m_buffer0(kCapacity, 0.0),
       m_buffer1(kCapacity, 0.0),
       m_words(kCapacity, 0) {
     uint32_t key[4];
-    if (!m_systemSource(key, 4)) {
+    if (!m_systemSource->Read(key, 4)) {
         const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
         const uint64_t here = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this));
         key[0] = uint32_t(now);
@@ -42,7 +42,7 @@ void NoiseGenerator::FillFromProgramSource(int frames) {
 void NoiseGenerator::FillFromSystemSource(int frames) {
     frames = LimitFrames(frames);
     if (frames == 0) return;
-    m_usedFallback = !m_systemSource(m_words.data(), size_t(frames));
+    m_usedFallback = !m_systemSource->Read(m_words.data(), size_t(frames));
     if (m_usedFallback)
         for (int i = 0; i < frames; ++i) m_words[i] = m_fallbackSource.Next32();
     for (int i = 0; i < frames; ++i) m_buffer1[i] = NoiseValue(m_words[i]);

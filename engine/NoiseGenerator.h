@@ -3,6 +3,7 @@
 // from the operating system's random source (different on every run).
 #pragma once
 
+#include "engine/RandomSource.h"
 #include "engine/Sfmt19937.h"
 #include "model/EngineDimensions.h"
 
@@ -16,12 +17,14 @@ public:
     static constexpr int kCapacity = kRenderChunkFrames;
     static constexpr double kScale = 1.0 / 2147483648.0;  // 2^-31
 
-    using SystemSource = bool (*)(uint32_t* words, size_t count);
-
     // Start-up (not the audio thread): allocates both buffers at full capacity, seeds the first
     // source with the program's fixed key and a fallback stream for the second source (used
     // only when the system source fails) from the system source or, failing that, the clock.
-    explicit NoiseGenerator(SystemSource systemSource = nullptr);
+    // systemSource (the engine's, which must outlive the generator) stands for the system's
+    // random source; none: a system source of the generator's own.
+    explicit NoiseGenerator(RandomSource* systemSource = nullptr);
+    NoiseGenerator(const NoiseGenerator&) = delete;
+    NoiseGenerator& operator=(const NoiseGenerator&) = delete;
 
     // Audio thread: renews the first frames values of both buffers (frames is limited to
     // 0..kCapacity). Allocates nothing; one system call for the second buffer.
@@ -38,7 +41,8 @@ public:
 private:
     Sfmt19937 m_programSource;
     Sfmt19937 m_fallbackSource;
-    SystemSource m_systemSource;
+    RandomSource m_ownSource;
+    RandomSource* m_systemSource;
     std::vector<double> m_buffer0;
     std::vector<double> m_buffer1;
     std::vector<uint32_t> m_words;

@@ -2,14 +2,22 @@
 
 #include <algorithm>
 
-NoteInstance::NoteInstance(int instrument, const PartialContext& c)
-    : m_instrument(instrument),
-      m_random(c.m_random),
-      m_partials{{PartialVoice(0, c), PartialVoice(1, c), PartialVoice(2, c), PartialVoice(3, c),
-                  PartialVoice(4, c), PartialVoice(5, c), PartialVoice(6, c), PartialVoice(7, c)}} {}
+NoteInstance::NoteInstance(const PartialContext& c)
+    : m_random(c.m_random),
+      m_partials{{PartialVoice(0, c, true), PartialVoice(1, c, true), PartialVoice(2, c, true),
+                  PartialVoice(3, c, true), PartialVoice(4, c, true), PartialVoice(5, c, true),
+                  PartialVoice(6, c, true), PartialVoice(7, c, true)}} {}
 
-void NoteInstance::Start(int velocity) {
+// Audio thread.
+void NoteInstance::Start(const VoiceSnapshot& snapshot, int velocity, double instrumentLevel,
+                         double instrumentPan) {
     velocity = velocity < 0 ? 0 : (velocity > 127 ? 127 : velocity);
+    m_snapshot = &snapshot;
+    m_instrument = snapshot.m_slot;
+    m_instrumentLevel = instrumentLevel;
+    m_instrumentPan = instrumentPan;
+    m_stolen = false;
+    const VoiceParam& voice = snapshot.m_voice;
     // The start phases of every partial in one read, in partial order, as eight reads would
     // have taken them.
     uint32_t words[kPartialCount * MetallicOscillator::kMaxSquares];
@@ -17,13 +25,13 @@ void NoteInstance::Start(int velocity) {
     int total = 0;
     for (int k = 0; k < kPartialCount; ++k) {
         first[k] = total;
-        total += PartialVoice::PhaseWordsWanted(m_voice.Partial(k));
+        total += PartialVoice::PhaseWordsWanted(voice.Partial(k));
     }
     MetallicOscillator::ReadPhaseWords(m_random, words, total);
-    for (int k = 0; k < kPartialCount; ++k) m_partials[k].SetUp(m_instrument, m_voice.Partial(k), words + first[k]);
+    for (int k = 0; k < kPartialCount; ++k) m_partials[k].SetUp(m_instrument, snapshot.m_partials[k], words + first[k]);
     m_velocityGain = VelocityGain[velocity];
     for (PartialVoice& partial : m_partials) partial.Start(m_instrument, velocity);
-    m_panGain = PanGains(m_voice.m_voicePan, m_instrumentPan);
+    m_panGain = PanGains(voice.m_voicePan, m_instrumentPan);
     m_finished = false;
     m_age.store(0, std::memory_order_relaxed);
     m_requests.store(0, std::memory_order_relaxed);
@@ -41,12 +49,14 @@ void NoteInstance::TakeRequests() {
     for (PartialVoice& partial : m_partials) {
         if (requests & kRelease) partial.ReleaseEnvelopes();
         if (requests & kCut) partial.Truncate();
+        if (requests & kSteal) partial.FadeOutFast();
     }
 }
 
 // Audio thread.
 void NoteInstance::Render(int frames, unsigned renderCall, double masterLevel, double* scratch, double* left,
                           double* right) {
+    if (!m_snapshot) return;
     if (renderCall != m_lastCall) {
         m_lastCall = renderCall;
         m_age.fetch_add(1, std::memory_order_relaxed);
@@ -69,9 +79,10 @@ void NoteInstance::Render(int frames, unsigned renderCall, double masterLevel, d
     // The rest of this block is still mixed; the mixer drops the note at its end.
     if (allFinished) m_finished = true;
 
-    const PartialParam& first = m_voice.m_partialParam1;
+    const VoiceParam& voice = m_snapshot->m_voice;
+    const PartialParam& first = voice.m_partialParam1;
     CombinePartials(blocks, frames, first.m_ampModSource, first.m_amdModDCOffset, scratch);
-    const double voiceLevel = m_voice.m_voiceLevel;
+    const double voiceLevel = voice.m_voiceLevel;
     const double level = LimitControl(m_instrumentLevel, 0.0);
     const double master = LimitControl(masterLevel, 0.0);
     for (int i = 0; i < frames; ++i) {
@@ -94,3 +105,8 @@ void NoteInstance::NoteOff() {
 }
 
 void NoteInstance::Cut() { m_requests.fetch_or(kCut, std::memory_order_release); }
+
+void NoteInstance::Steal() {
+    m_stolen = true;
+    m_requests.fetch_or(kSteal, std::memory_order_release);
+}

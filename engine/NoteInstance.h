@@ -1,10 +1,11 @@
-// One sounding note: a private copy of the instrument's voice taken at note-on and the eight
-// partial voices built from it. Built completely on the note-on thread, then owned by the mixer's
-// list of sounding notes; only the audio thread renders it.
+// One sounding note: the eight partial voices started from a slot's voice snapshot. The mixer
+// builds its notes at start-up (a pool) and starts and renders them on the audio thread; the
+// snapshot a note plays stays alive as long as the note does.
 #pragma once
 
 #include "engine/NoteMix.h"
 #include "engine/PartialVoice.h"
+#include "engine/VoiceSnapshot.h"
 #include "model/VoiceParam.h"
 
 #include <array>
@@ -13,13 +14,16 @@
 
 class NoteInstance {
 public:
-    NoteInstance(int instrument, const PartialContext& context);
+    // Start-up thread: a note of the pool, with its partials' block buffers allocated.
+    explicit NoteInstance(const PartialContext& context);
     NoteInstance(const NoteInstance&) = delete;
     NoteInstance& operator=(const NoteInstance&) = delete;
 
-    // Note-on thread, after m_voice holds the copy and the instrument level and pan are set:
-    // sets up and starts the eight partials (velocity 0..127).
-    void Start(int velocity);
+    // Audio thread (or any thread before the note is handed to the mixer): sets up and starts the
+    // eight partials from the snapshot's voice (velocity limited to 0..127) with the slot's level
+    // and pan as they are at note-on. The snapshot must outlive the note's use of it. Allocates
+    // nothing and takes no lock.
+    void Start(const VoiceSnapshot& snapshot, int velocity, double instrumentLevel, double instrumentPan);
 
     // Audio thread: renders the partials for frames samples (at most the partials' capacity),
     // combines them into mono (scratch, frames long) and adds the panned result to left and right.
@@ -33,30 +37,33 @@ public:
         Render(frames, m_lastCall + 1, masterLevel, scratch, left, right);
     }
 
-    // Control threads, under the engine lock: note-off releases the envelopes when any envelope
+    // Audio thread (or a test's control thread): note-off releases the envelopes when any envelope
     // holds at its sustain point and no release was asked for yet, and cuts the note otherwise;
     // Cut starts the truncate fade.
     void NoteOff();
     void Cut();
+    // Audio thread: the note's place is wanted for a newer one; it fades out within
+    // AmpStage::kStealFadeSamples.
+    void Steal();
 
     // Any thread: samples rendered since the note started.
     std::int64_t Position() const { return m_position.load(std::memory_order_relaxed); }
 
-    int m_instrument;
-    bool (*m_random)(uint32_t* words, size_t count);  // the metallic start phases' source
+    int m_instrument = 0;
+    RandomSource* m_random = nullptr;  // the metallic start phases' source
     double m_instrumentLevel = 1.0;
     double m_instrumentPan = 0.5;
-    VoiceParam m_voice;
+    const VoiceSnapshot* m_snapshot = nullptr;  // what the note plays; set by Start
+    bool m_stolen = false;           // audio thread: fading out for a newer note
     std::array<PartialVoice, kPartialCount> m_partials;
     bool m_finished = false;         // audio thread only
     std::atomic<unsigned> m_age{0};  // render calls that reached it; read by note-off on another thread
     double m_velocityGain = 0.0;
     StereoGain m_panGain;            // from the voice pan and the instrument pan at note-on
-    NoteInstance* m_next = nullptr;  // the mixer's list of sounding notes; guarded by the engine lock
-    NoteInstance* m_nextRetired = nullptr;  // link in the mixer's list of notes to destroy
+    NoteInstance* m_next = nullptr;  // the mixer's list of sounding or free notes (audio thread)
 
 private:
-    enum Request : unsigned { kRelease = 1u, kCut = 2u };
+    enum Request : unsigned { kRelease = 1u, kCut = 2u, kSteal = 4u };
     void TakeRequests();
 
     std::atomic<unsigned> m_requests{0};

@@ -25,6 +25,29 @@ PartialVoice::PartialVoice(int index, const PartialContext& context)
     }
 }
 
+PartialVoice::PartialVoice(int index, const PartialContext& context, bool pooled) : PartialVoice(index, context) {
+    if (pooled) m_block.assign(kMaxBlockFrames, 0.0);
+}
+
+void PreparedPartial::Prepare(const PartialParam* param, int instrument, int index, int shaperWidth,
+                              int shaperHeight, ShaperTableCache* cache) {
+    m_param = param;
+    if (!param) return;
+    DebugTrace("VeloDepth: %f\n", param->m_vcfParam.m_velocityDepth);
+    m_pitch = EnvelopePlayer::PrepareOf(EnvelopePlayer::PointsOf(param->m_pitchEnv.m_controlPoints),
+                                        EnvelopePlayer::EmptyList::HoldOne);
+    m_oscAmp = EnvelopePlayer::PrepareOf(EnvelopePlayer::PointsOf(param->m_oscVcaParam.m_controlPoints),
+                                         EnvelopePlayer::EmptyList::Silent);
+    m_vcf = EnvelopePlayer::PrepareOf(EnvelopePlayer::PointsOf(param->m_vcfParam.m_VCFFcEnv.m_controlPoints),
+                                      EnvelopePlayer::EmptyList::HoldOne);
+    m_vca = EnvelopePlayer::PrepareOf(EnvelopePlayer::PointsOf(param->m_vcaParam.m_envParam.m_controlPoints),
+                                      EnvelopePlayer::EmptyList::Silent);
+    // A fresh shaper: a curve of fewer than two points leaves a new partial's table at zero.
+    WaveShaper shaper;
+    shaper.Build(param->m_waveShaping.m_controlPoints, shaperWidth, shaperHeight, cache, instrument, index);
+    m_shaper = shaper.m_table;
+}
+
 double PartialVoice::LimitFrequency(double frequency) {
     if (frequency >= kMaxFrequency) return kMaxFrequency;
     if (!(frequency >= kMinFrequency)) return kMinFrequency;
@@ -63,14 +86,8 @@ const double* PartialVoice::Silence() {
 
 void PartialVoice::SetUp(int instrument, const PartialParam* param, const uint32_t* phaseWords) {
     m_param = param;
-    if (!param || !IsSoundingType(param->m_type)) {
-        m_block.clear();
-        return;
-    }
-    m_block.assign(kMaxBlockFrames, 0.0);
-    if (m_context.m_cutoffTable)
-        m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
-                                                param->m_vcfParam.m_velocityDepth);
+    m_preparedShaper = nullptr;
+    if (!StartBlock(instrument, param)) return;
     m_metallic.SetUpWithPhases(&param->m_metallic, phaseWords);
     m_pitch.Prepare(param->m_pitchEnv.m_controlPoints, EnvelopePlayer::EmptyList::HoldOne);
     // The biquads are designed when the partial starts, right after this.
@@ -78,6 +95,41 @@ void PartialVoice::SetUp(int instrument, const PartialParam* param, const uint32
     m_vcf.Prepare(&param->m_vcfParam);
     m_oscAmp.Prepare(param->m_oscVcaParam);
     m_vca.Prepare(param->m_vcaParam.m_envParam);
+}
+
+// Any thread; audio thread for pooled notes.
+void PartialVoice::SetUp(int instrument, const PreparedPartial& prepared, const uint32_t* phaseWords) {
+    const PartialParam* param = prepared.m_param;
+    m_param = param;
+    m_preparedShaper = &prepared.m_shaper;
+    if (!StartBlock(instrument, param)) return;
+    m_metallic.SetUpWithPhases(&param->m_metallic, phaseWords);
+    m_pitch.Use(prepared.m_pitch);
+    m_vcf.Use(&param->m_vcfParam, prepared.m_vcf);
+    m_oscAmp.Use(prepared.m_oscAmp, param->m_oscVcaParam.m_envDepth);
+    m_vca.Use(prepared.m_vca, param->m_vcaParam.m_envParam.m_envDepth);
+}
+
+bool PartialVoice::StartBlock(int instrument, const PartialParam* param) {
+    // A pooled partial played notes before: the stages whose Start keeps their state (filter
+    // history, level cache) begin again as a new partial's would.
+    m_sine = WavetableOscillator(WavetableOscillator::Sine);
+    m_saw = WavetableOscillator(WavetableOscillator::Saw);
+    m_triangle = WavetableOscillator(WavetableOscillator::Triangle);
+    m_square = WavetableOscillator(WavetableOscillator::Square);
+    m_biquad1 = BiquadFilter();
+    m_biquad2 = BiquadFilter();
+    m_sounding = param && IsSoundingType(param->m_type);
+    if (!m_sounding) {
+        m_finished = true;
+        return false;
+    }
+    // A pooled partial's block is left as it is: every pass writes each frame it reads back.
+    if (m_block.size() != static_cast<size_t>(kMaxBlockFrames)) m_block.assign(kMaxBlockFrames, 0.0);
+    if (m_context.m_cutoffTable)
+        m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
+                                                param->m_vcfParam.m_velocityDepth);
+    return true;
 }
 
 WavetableOscillator* PartialVoice::Wavetable() {
@@ -93,7 +145,7 @@ WavetableOscillator* PartialVoice::Wavetable() {
 void PartialVoice::Start(int instrument, int velocity) {
     m_requests.store(0, std::memory_order_relaxed);
     m_releaseRequested.store(false, std::memory_order_relaxed);
-    if (!m_param || m_block.empty() || !IsSoundingType(m_param->m_type)) return;
+    if (!m_param || !m_sounding || !IsSoundingType(m_param->m_type)) return;
     const PartialParam& p = *m_param;
     m_finished = false;
     m_oscType = p.m_type;
@@ -108,8 +160,11 @@ void PartialVoice::Start(int instrument, int velocity) {
     if (WavetableOscillator* osc = Wavetable())
         osc->SetUp(m_baseFrequency * e0, p.m_detune, m_baseFrequency * e16);
 
-    m_shaper.Build(p.m_waveShaping.m_controlPoints, m_shaperWidth, m_shaperHeight, m_context.m_shaperCache, instrument,
-                   m_index);
+    if (m_preparedShaper)
+        m_shaper.m_table = *m_preparedShaper;
+    else
+        m_shaper.Build(p.m_waveShaping.m_controlPoints, m_shaperWidth, m_shaperHeight, m_context.m_shaperCache,
+                       instrument, m_index);
     DesignBiquads();
     m_oscAmp.Start();
     if (m_context.m_cutoffTable)
@@ -128,6 +183,8 @@ void PartialVoice::ReleaseEnvelopes() {
 
 void PartialVoice::Truncate() { m_requests.fetch_or(kTruncateRequest, std::memory_order_release); }
 
+void PartialVoice::FadeOutFast() { m_requests.fetch_or(kFastFadeRequest, std::memory_order_release); }
+
 bool PartialVoice::IsHoldingSustain() const {
     if (m_releaseRequested.load(std::memory_order_relaxed)) return false;
     return m_pitch.IsHoldingSustain() || m_oscAmp.m_player.IsHoldingSustain() ||
@@ -145,6 +202,7 @@ void PartialVoice::TakeRequests() {
         m_vca.m_player.RequestRelease();
     }
     if (requests & kTruncateRequest) m_vca.Truncate();
+    if (requests & kFastFadeRequest) m_vca.FadeOutFast();
 }
 
 void PartialVoice::RunOscillator(double* block, int noiseOffset, int frames) {
@@ -238,7 +296,7 @@ void PartialVoice::Render(int frames) { RenderRange(0, frames); }
 
 void PartialVoice::RenderRange(int offset, int frames) {
     // Audio thread.
-    if (!m_param || m_block.empty() || !IsSoundingType(m_oscType)) return;
+    if (!m_param || !m_sounding || !IsSoundingType(m_oscType)) return;
     offset = std::clamp(offset, 0, kMaxBlockFrames);
     const int n = std::clamp(frames, 0, kMaxBlockFrames - offset);
     double* block = m_block.data() + offset;

@@ -3,8 +3,10 @@
 // stage, filter bank (two biquads and the wave shaper, parallel or serial), resonant filter, VCA
 // stage scaled by the partial level.
 //
-// Threads: construction, SetUp and Start run on the thread that builds the note, before the note
-// is published to the mixer. Render runs on the audio thread only. ReleaseEnvelopes, Truncate and
+// Threads: a partial of the mixer's note pool is built at start-up and set up and started on the
+// audio thread from a voice snapshot's prepared partial (no allocation); a partial built on its
+// own (tests, tools) is set up from its parameters on the thread that builds it. Render runs on
+// the audio thread only. ReleaseEnvelopes, Truncate and
 // IsHoldingSustain may be called from control threads while the audio thread renders: they only
 // touch atomics, and the audio thread acts on a request at its next sample (cut) or next
 // 16-sample step (release).
@@ -31,14 +33,32 @@ struct PartialContext {
     CutoffOffsetTable* m_cutoffTable = nullptr;  // none: the velocity offset is 0
     const NoiseGenerator* m_noise = nullptr;     // none: the noise types are silent
     const ShaperCanvasSize* m_shaperCanvas = nullptr;  // none: 265 x 265
-    // The metallic oscillator's start phases; none: the system's random source.
-    bool (*m_random)(uint32_t* words, size_t count) = nullptr;
+    // The metallic oscillator's start phases (the engine's own source); none: the system's.
+    RandomSource* m_random = nullptr;
     ShaperTableCache* m_shaperCache = nullptr;  // none: every note computes its shaper table
+};
+
+// What every note started from one voice snapshot shares for one partial: the parameters (owned
+// by the snapshot), the four envelopes' points and the wave shaper's table, all computed when the
+// snapshot is built so that starting a pooled note allocates nothing.
+struct PreparedPartial {
+    const PartialParam* m_param = nullptr;
+    PreparedEnvelope m_pitch;
+    PreparedEnvelope m_oscAmp;
+    PreparedEnvelope m_vcf;
+    PreparedEnvelope m_vca;
+    std::array<double, WaveShaper::kTableSize> m_shaper{};
+
+    // Snapshot-building thread (may allocate): param must outlive this. The shaper table is the
+    // one a newly built partial would compute on a width x height canvas.
+    void Prepare(const PartialParam* param, int instrument, int index, int shaperWidth, int shaperHeight,
+                 ShaperTableCache* cache);
 };
 
 class PartialVoice {
 public:
-    // The largest block Render accepts: the block buffer's capacity, allocated at SetUp.
+    // The largest block Render accepts: the block buffer's capacity, allocated at SetUp (a pooled
+    // partial: at construction).
     static constexpr int kMaxBlockFrames = kRenderChunkFrames;
     // Frequencies handed to the oscillator every 16 samples are kept within these (Hz).
     static constexpr double kMinFrequency = 20.0;
@@ -46,6 +66,8 @@ public:
 
     PartialVoice();
     PartialVoice(int index, const PartialContext& context);
+    // A partial of the note pool: its block buffer is allocated here, once.
+    PartialVoice(int index, const PartialContext& context, bool pooled);
     PartialVoice(const PartialVoice&) = delete;
     PartialVoice& operator=(const PartialVoice&) = delete;
 
@@ -58,6 +80,9 @@ public:
     void SetUp(int instrument, const PartialParam* param, const uint32_t* phaseWords);
     // As above, reading the start phases from the context's source on its own.
     void SetUp(int instrument, const PartialParam* param);
+    // Any thread, no allocation once the block exists (pooled partials): as above from a
+    // snapshot's prepared partial, which must outlive the note.
+    void SetUp(int instrument, const PreparedPartial& prepared, const uint32_t* phaseWords);
     // How many start-phase words SetUp takes for these parameters.
     static int PhaseWordsWanted(const PartialParam* param);
     // Note-building thread, once after SetUp: starts the partial with the note's velocity.
@@ -74,6 +99,8 @@ public:
     void ReleaseEnvelopes();
     // Any thread: request the truncate fade of the VCA stage.
     void Truncate();
+    // Any thread: request the VCA stage's fast fade (AmpStage::FadeOutFast).
+    void FadeOutFast();
     // Any thread: whether any of the four envelopes holds at its sustain point. False from the
     // moment a release is requested, before the audio thread has taken the request.
     bool IsHoldingSustain() const;
@@ -81,7 +108,7 @@ public:
     // Audio thread (or before the note is published).
     bool IsFinished() const { return m_finished; }
     // kMaxBlockFrames samples; a partial without a block gives silence.
-    const double* Block() const { return m_block.empty() ? Silence() : m_block.data(); }
+    const double* Block() const { return m_sounding ? m_block.data() : Silence(); }
     static const double* Silence();
 
     // GUI or note-building thread: rebuilds the cutoff offset rows of the eight partials of an
@@ -95,6 +122,8 @@ public:
     const PartialParam* m_param = nullptr;
     PartialContext m_context;
     std::vector<double> m_block;
+    bool m_sounding = false;  // of a sounding type: m_block holds its samples
+    const WaveShaper::Table* m_preparedShaper = nullptr;  // the snapshot's table, if set up from one
     bool m_finished = true;
     int m_oscType = 0;
     int m_noiseIndex = 0;
@@ -119,11 +148,13 @@ public:
     ResonantFilter m_vcf;
     AmpStage m_vca;
 
-    enum Request : unsigned { kReleaseRequest = 1u, kTruncateRequest = 2u };
+    enum Request : unsigned { kReleaseRequest = 1u, kTruncateRequest = 2u, kFastFadeRequest = 4u };
     std::atomic<unsigned> m_requests{0};
     std::atomic<bool> m_releaseRequested{false};  // set by ReleaseEnvelopes, never cleared
 
 private:
+    // Marks the partial sounding or silent and readies its block; false for a silent one.
+    bool StartBlock(int instrument, const PartialParam* param);
     WavetableOscillator* Wavetable();
     void DesignBiquads();
     void TakeRequests();

@@ -19,6 +19,11 @@ public:
     // Note-building thread: remembers the parameters and prepares the cutoff envelope player
     // (copies its points; may allocate).
     void Prepare(const VCFParam* param);
+    // Any thread, no allocation: as above with the cutoff envelope's points prepared elsewhere.
+    void Use(const VCFParam* param, const PreparedEnvelope& envelope) {
+        m_param = param;
+        m_envelope.Use(envelope);
+    }
 
     // Note-building thread, after Prepare: starts the envelope and the filter with the offset
     // the velocity gives (the table entry of this instrument, partial and velocity).

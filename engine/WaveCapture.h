@@ -39,7 +39,8 @@ public:
     // every sample, leaving the index and the flag alone.
     void Arm(bool enabled);
     void Clear();
-    // Note-on threads: the next block the audio thread renders starts the capture at sample 0.
+    // Any thread (the render call at a note-on): the next run of frames the audio thread
+    // renders starts the capture at sample 0.
     void RequestRestart() { m_restart.store(true, std::memory_order_relaxed); }
 
     bool Enabled() const { return m_enabled.load(std::memory_order_relaxed); }
@@ -51,8 +52,9 @@ public:
     // Installs the repaint observer (nullptr removes it). GUI thread.
     void SetObserver(CaptureObserver* observer) { m_observer.store(observer, std::memory_order_release); }
 
-    // Audio thread only, from the render call: BeginBlock before the first frame, Store for
-    // every frame, EndBlock after the last. No allocation, no lock.
+    // Audio thread only, from the render call: BeginBlock before every run of frames (a restart
+    // asked for takes effect there), Store for every frame, EndBlock after the last frame of the
+    // call. No allocation, no lock.
     void BeginBlock();
     void Store(double left, double right);
     void EndBlock(int frames, bool notesSounding);

@@ -130,8 +130,8 @@ PixelPoint WaveShaper::PixelOf(double x, double y, int width, int height) {
 void WaveShaper::Build(const ControlPointList& list, int width, int height, ShaperTableCache* cache, int instrument,
                        int partial) {
     std::vector<PixelPoint> pixels;
-    pixels.reserve(list.list.size());
-    for (const ControlPointPtr& point : list.list)
+    pixels.reserve(list.Points().size());
+    for (const ControlPointPtr& point : list.Points())
         if (point) pixels.push_back(PixelOf(point->m_x, point->m_y, width, height));
     if (cache && cache->Find(instrument, partial, pixels, width, height, m_table)) return;
     // Only a table the points really made is kept: a failed build leaves this table as it was,

@@ -49,10 +49,10 @@ ControlPointList::ControlPointList(const ControlPointList& other)
       m_activeAlpha(other.m_activeAlpha),
       m_inactiveAlpha(other.m_inactiveAlpha),
       m_bActive(other.m_bActive),
-      list(DeepCopy(other.list, false)),
       m_partial(other.m_partial),
       m_envID(other.m_envID),
-      m_bEnvelope(other.m_bEnvelope) {}
+      m_bEnvelope(other.m_bEnvelope),
+      m_points(DeepCopy(other.m_points, false)) {}
 
 ControlPointList& ControlPointList::operator=(const ControlPointList& other) {
     if (this == &other) return *this;
@@ -60,7 +60,7 @@ ControlPointList& ControlPointList::operator=(const ControlPointList& other) {
     m_activeAlpha = other.m_activeAlpha;
     m_inactiveAlpha = other.m_inactiveAlpha;
     m_bActive = other.m_bActive;
-    list = DeepCopy(other.list, false);
+    m_points = DeepCopy(other.m_points, false);
     m_partial = other.m_partial;
     m_envID = other.m_envID;
     m_bEnvelope = other.m_bEnvelope;
@@ -87,13 +87,13 @@ ControlPointVector ControlPointList::DeepCopy(const ControlPointVector& points, 
 
 void ControlPointList::Assign(const ControlPointList& other) {
     if (this == &other) return;
-    list = DeepCopy(other.list, false);
+    m_points = DeepCopy(other.m_points, false);
 }
 
-ControlPointVector ControlPointList::Snapshot() const { return DeepCopy(list, true); }
+ControlPointVector ControlPointList::Snapshot() const { return DeepCopy(m_points, true); }
 
 void ControlPointList::Clear() {
-    list.clear();
+    m_points.clear();
     ClearHistory();
 }
 
@@ -113,7 +113,7 @@ ControlPointPtr ControlPointList::AddPoint(int pixelX, int pixelY) {
     PushUndo();
     auto point = std::make_shared<ControlPoint>();
     point->bpPoint = PixelPoint{pixelX, pixelY};
-    list.push_back(point);
+    m_points.push_back(point);
     DebugTrace("AddPoint(): Undo: %d, Redo: %d\n", UndoCount(), RedoCount());
     return point;
 }
@@ -126,7 +126,14 @@ ControlPointPtr ControlPointList::AddPoint(double seconds, double value, int fix
     point->m_y = value;
     point->bFixedX = fixedX & 0xFF;
     point->bFixedY = fixedY & 0xFF;
-    list.push_back(point);
+    m_points.push_back(point);
+    return point;
+}
+
+ControlPointPtr ControlPointList::AddPoint(double seconds, double value, int fixedX, int fixedY, bool sustain) {
+    ControlPointPtr point = AddPoint(seconds, value, fixedX, fixedY);
+    point->Sustain = sustain ? 1 : 0;
+    MarkRelease();
     return point;
 }
 
@@ -137,7 +144,57 @@ void ControlPointList::DeletePoint(const ControlPointPtr& point) {
         return;
     }
     PushUndo();
-    list.erase(list.begin() + index);
+    m_points.erase(m_points.begin() + index);
+    MarkRelease();
+}
+
+ControlPointPtr ControlPointList::InsertPoint(const ControlPoint& point, const ControlPointPtr& following,
+                                              bool takeAttack) {
+    PushUndo();
+    if (takeAttack) ClearAttackArea();
+    auto inserted = std::make_shared<ControlPoint>(point);
+    inserted->AttackArea = takeAttack ? 1 : 0;
+    // Among its neighbours by time first: at coarse scales several blocks share one pixel
+    // column, and the pixel sort alone would leave equal columns in drawing order.
+    const auto at = following ? std::find(m_points.begin(), m_points.end(), following) : m_points.end();
+    m_points.insert(at, inserted);
+    SortAndMark();
+    DebugTrace("InsertPoint(): Undo: %d, Redo: %d\n", UndoCount(), RedoCount());
+    return inserted;
+}
+
+void ControlPointList::BeginMove(const ControlPointPtr& point, bool takeAttack) {
+    if (IndexOf(point) < 0) return;
+    Do();
+    if (takeAttack) {
+        ClearAttackArea();
+        point->AttackArea = 1;
+    }
+}
+
+void ControlPointList::MoveTime(const ControlPointPtr& point, int sample, int pixelX, std::optional<double> seconds) {
+    if (IndexOf(point) < 0 || point->bFixedX) return;
+    point->m_sample = sample;
+    if (seconds) point->m_x = *seconds;
+    point->bpPoint.x = pixelX;
+    RefreshReleaseTimes();
+}
+
+void ControlPointList::MoveValue(const ControlPointPtr& point, double value, int pixelY) {
+    if (IndexOf(point) < 0 || point->bFixedY) return;
+    point->m_y = value;
+    point->bpPoint.y = pixelY;
+}
+
+// Only the times change: which points are released stays as marked, so a drag never moves a
+// point into or out of the release part.
+void ControlPointList::RefreshReleaseTimes() {
+    const int s = FindSustain();
+    if (s < 0) return;
+    const ControlPoint& sustain = *m_points[static_cast<size_t>(s)];
+    m_points[static_cast<size_t>(s)]->m_relSample = 0;
+    for (const ControlPointPtr& p : m_points)
+        if (p && p->Release) p->m_relSample = Saturate(std::int64_t{p->m_sample} - sustain.m_sample);
 }
 
 void ControlPointList::Do() {
@@ -150,10 +207,10 @@ bool ControlPointList::MayRestore(const ControlPointVector& state) const {
 }
 
 void ControlPointList::Undo() {
-    if (m_editLock != 0 || m_undoHistory.empty() || list.empty()) return;
+    if (m_editLock != 0 || m_undoHistory.empty() || m_points.empty()) return;
     if (!MayRestore(m_undoHistory.back())) return;
     m_redoHistory.push_back(Snapshot());
-    list = std::move(m_undoHistory.back());
+    m_points = std::move(m_undoHistory.back());
     m_undoHistory.pop_back();
     DebugTrace("Undo(): Undo: %d, Redo: %d\n", UndoCount(), RedoCount());
 }
@@ -162,13 +219,13 @@ void ControlPointList::Redo() {
     if (m_editLock != 0 || m_redoHistory.empty()) return;
     if (!MayRestore(m_redoHistory.back())) return;
     m_undoHistory.push_back(Snapshot());
-    list = std::move(m_redoHistory.back());
+    m_points = std::move(m_redoHistory.back());
     m_redoHistory.pop_back();
     DebugTrace("Redo(): Undo: %d, Redo: %d\n", UndoCount(), RedoCount());
 }
 
 ControlPointPtr ControlPointList::HitTest(int pixelX, int pixelY) const {
-    for (const ControlPointPtr& point : list) {
+    for (const ControlPointPtr& point : m_points) {
         if (point && WithinHitBox(pixelX, point->bpPoint.x, ControlPoint::sizeX) &&
             WithinHitBox(pixelY, point->bpPoint.y, ControlPoint::sizeY))
             return point;
@@ -177,13 +234,13 @@ ControlPointPtr ControlPointList::HitTest(int pixelX, int pixelY) const {
 }
 
 void ControlPointList::SortAndMark() {
-    const auto nulls = std::remove(list.begin(), list.end(), nullptr);
-    if (nulls != list.end()) {
+    const auto nulls = std::remove(m_points.begin(), m_points.end(), nullptr);
+    if (nulls != m_points.end()) {
         DebugTrace("--- CP null\n");
-        list.erase(nulls, list.end());
+        m_points.erase(nulls, m_points.end());
     }
     // Stable, so points at the same x keep the order in which they were drawn.
-    std::stable_sort(list.begin(), list.end(), [](const ControlPointPtr& a, const ControlPointPtr& b) {
+    std::stable_sort(m_points.begin(), m_points.end(), [](const ControlPointPtr& a, const ControlPointPtr& b) {
         return a->bpPoint.x < b->bpPoint.x;
     });
     MarkRelease();
@@ -192,31 +249,31 @@ void ControlPointList::SortAndMark() {
 void ControlPointList::MarkRelease() {
     const int s = FindSustain();
     if (s < 0) {
-        for (const ControlPointPtr& point : list) {
+        for (const ControlPointPtr& point : m_points) {
             if (!point) continue;
             point->Release = 0;
             point->m_relSample = 0;
         }
         return;
     }
-    const int sustainSample = list[static_cast<size_t>(s)]->m_sample;
-    list[static_cast<size_t>(s)]->Sustain = 1;
-    for (size_t i = static_cast<size_t>(s); i < list.size(); ++i) {
-        if (!list[i]) continue;
-        list[i]->Release = 1;
-        list[i]->m_relSample = Saturate(std::int64_t{list[i]->m_sample} - sustainSample);
+    const int sustainSample = m_points[static_cast<size_t>(s)]->m_sample;
+    m_points[static_cast<size_t>(s)]->Sustain = 1;
+    for (size_t i = static_cast<size_t>(s); i < m_points.size(); ++i) {
+        if (!m_points[i]) continue;
+        m_points[i]->Release = 1;
+        m_points[i]->m_relSample = Saturate(std::int64_t{m_points[i]->m_sample} - sustainSample);
     }
 }
 
 int ControlPointList::FindSustain() const {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] && list[i]->Sustain != 0) return static_cast<int>(i);
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        if (m_points[i] && m_points[i]->Sustain != 0) return static_cast<int>(i);
     }
     return -1;
 }
 
 void ControlPointList::ClearAttackArea() {
-    for (const ControlPointPtr& point : list) {
+    for (const ControlPointPtr& point : m_points) {
         if (point && point->AttackArea != 0) {
             point->AttackArea = 0;
             return;
@@ -226,8 +283,8 @@ void ControlPointList::ClearAttackArea() {
 
 int ControlPointList::IndexOf(const ControlPoint* point) const {
     if (!point) return -1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].get() == point) return static_cast<int>(i);
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        if (m_points[i].get() == point) return static_cast<int>(i);
     }
     return -1;
 }
@@ -236,6 +293,6 @@ int ControlPointList::IndexOf(const ControlPointPtr& point) const { return Index
 
 ControlPointPtr ControlPointList::Next(const ControlPointPtr& point) const {
     const int index = IndexOf(point);
-    if (index < 0 || static_cast<size_t>(index) + 1 >= list.size()) return nullptr;
-    return list[static_cast<size_t>(index) + 1];
+    if (index < 0 || static_cast<size_t>(index) + 1 >= m_points.size()) return nullptr;
+    return m_points[static_cast<size_t>(index) + 1];
 }

@@ -1,5 +1,7 @@
 // Break-point lists: every envelope of a partial and the wave-shaping curve, with their own
-// undo and redo history of whole snapshots.
+// undo and redo history of whole snapshots. A list is a value: its points and histories are its
+// own, and the editors change it only through its edit operations (insert, move, delete, undo,
+// redo), which keep the sustain and release marks consistent themselves.
 //
 // Threads: a list that belongs to the kit is edited on the GUI thread only, under the kit lock
 // (model/Kit.h). The engine never reads the kit's lists while rendering; every note works on a
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Pixel position of a point on an editor canvas, y downward (the Win32 POINT, kept portable).
@@ -91,10 +94,7 @@ public:
     int m_activeAlpha = 255;
     int m_inactiveAlpha = 255;
     bool m_bActive = false;
-    ControlPointVector list;
-    std::vector<ControlPointVector> m_undoHistory;  // newest last
-    std::vector<ControlPointVector> m_redoHistory;  // newest last
-    int m_editLock = 0;                             // while nonzero Undo and Redo refuse
+    int m_editLock = 0;  // while nonzero Undo and Redo refuse
     CurvePartial m_partial = CURVE_PARTIAL_P1;
     CurveID m_envID = CURVE_NONE;
     // An envelope must keep at least one point (the engine starts from the first one), so Undo
@@ -114,18 +114,52 @@ public:
     // Replaces the points by copies of other's; colours, flags, ids, histories and lock stay.
     void Assign(const ControlPointList& other);
     ControlPointVector Snapshot() const;
+    // The points in list order. An entry may be null (a file may hold a missing point): every
+    // reader skips it.
+    const ControlPointVector& Points() const { return m_points; }
+    // Takes these very point objects as the list's points (a file being read, a test's curve):
+    // no copy and no history.
+    void SetPoints(ControlPointVector points) { m_points = std::move(points); }
+    // Appends this very point object, as SetPoints does.
+    void AppendPoint(ControlPointPtr point) { m_points.push_back(std::move(point)); }
     // Releases every point and both histories.
     void Clear();
     // Forgets both histories and keeps the points (after a load or the default-kit set-up).
     void ClearHistory();
 
-    // Every edit (AddPoint, a DeletePoint that removes a point, Do) records the state before it
-    // and clears the redo history.
+    // Every edit (AddPoint, InsertPoint, BeginMove, a DeletePoint that removes a point, Do)
+    // records the state before it and clears the redo history.
     ControlPointPtr AddPoint(int pixelX, int pixelY);
     ControlPointPtr AddPoint(double seconds, double value, int fixedX, int fixedY);
-    // A point that is not in the list (or none) changes nothing and records no history.
+    // As above, the point a sustain point or not, and the release marked again (a curve built
+    // point by point, as the tests and the benchmarks build theirs).
+    ControlPointPtr AddPoint(double seconds, double value, int fixedX, int fixedY, bool sustain);
+    // A drawn point: a copy of `point` goes before `following` (at the end when that is none or
+    // not in the list), then the list is sorted by marker column and its release marked. With
+    // takeAttack the new point takes the attack mark from the point that had it.
+    ControlPointPtr InsertPoint(const ControlPoint& point, const ControlPointPtr& following, bool takeAttack);
+    // The start of a drag of a point of the list: records the state for Undo; with takeAttack
+    // the point takes the attack mark. A point not in the list changes nothing.
+    void BeginMove(const ControlPointPtr& point, bool takeAttack);
+    // Moves a point of the list to another time (seconds too when given) and marker column,
+    // and the release times of the released points follow the sustain point. A point fixed in
+    // time, or not in the list, stays. No history: BeginMove recorded it.
+    void MoveTime(const ControlPointPtr& point, int sample, int pixelX, std::optional<double> seconds = std::nullopt);
+    // Moves a point of the list to another value and marker row; a point fixed in value, or not
+    // in the list, stays. No history.
+    void MoveValue(const ControlPointPtr& point, double value, int pixelY);
+    // Removes a point and marks the release again, so that a deleted sustain point leaves no
+    // release marks behind. A point that is not in the list (or none) changes nothing and
+    // records no history.
     void DeletePoint(const ControlPointPtr& point);
     void Do();
+    // Sets every point's marker position from place(point) (a view's mapping, not an edit: no
+    // history, no sorting).
+    template <class Place>
+    void PlacePoints(Place&& place) {
+        for (const ControlPointPtr& point : m_points)
+            if (point) point->bpPoint = place(static_cast<const ControlPoint&>(*point));
+    }
 
     void Undo();
     void Redo();
@@ -133,6 +167,8 @@ public:
     int RedoCount() const { return static_cast<int>(m_redoHistory.size()); }
 
     ControlPointPtr HitTest(int pixelX, int pixelY) const;
+    // The sort and the release marking that the edit operations do themselves; the editors
+    // never need them.
     void SortAndMark();
     void MarkRelease();
     int FindSustain() const;
@@ -142,12 +178,26 @@ public:
     ControlPointPtr Next(const ControlPointPtr& point) const;
 
 private:
+    // The file reader and writer of the parameter files see the stored points as they are.
+    friend struct ControlPointListStorage;
+
+    // After a point moved in time: the released points' times from the sustain point again.
+    void RefreshReleaseTimes();
     // Records the current state for Undo and forgets the undone states.
     void PushUndo();
     // New point objects equal to the given ones (null entries skipped); a history snapshot gives
     // its points the standard marker size.
     static ControlPointVector DeepCopy(const ControlPointVector& points, bool resetMarker);
     bool MayRestore(const ControlPointVector& state) const;
+
+    ControlPointVector m_points;
+    std::vector<ControlPointVector> m_undoHistory;  // newest last
+    std::vector<ControlPointVector> m_redoHistory;  // newest last
+};
+
+// The stored points of a list, for the parameter file's reader and writer only.
+struct ControlPointListStorage {
+    static ControlPointVector& Points(ControlPointList& list) { return list.m_points; }
 };
 
 // Envelope time in samples at 44100 Hz for a time in seconds, truncated toward zero. Times

@@ -2,7 +2,6 @@
 
 #include "model/Kit.h"
 
-#include <mutex>
 
 namespace {
 
@@ -43,7 +42,7 @@ void InitDefaultVoice(VoiceParam& voice, int slot) {
 
 void initDefaultKit(Kit& kit) {
     kit.EnsureVoices();
-    std::lock_guard<KitLock> hold(kit.m_lock);
+    const Kit::Transaction edit(kit, Kit::kAllSlots);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (VoiceParam* voice = kit.Voice(slot)) InitDefaultVoice(*voice, slot);
     }

@@ -396,7 +396,7 @@ void serialize(Archive& ar, ControlPointList& curve, const unsigned int version)
     Field(ar, "m_bActive", curve.m_bActive);
     EnumField(ar, "m_partial", curve.m_partial);
     EnumField(ar, "m_envID", curve.m_envID);
-    Field(ar, "list", curve.list);
+    Field(ar, "list", ControlPointListStorage::Points(curve));
 }
 
 template <class Archive>

@@ -26,18 +26,68 @@ VoiceParam* Kit::Voice(int slot) {
     return m_voices[static_cast<size_t>(slot)].get();
 }
 
+int Kit::SlotOf(const VoiceParam& voice) const {
+    for (size_t slot = 0; slot < m_voices.size(); ++slot)
+        if (m_voices[slot].get() == &voice) return static_cast<int>(slot);
+    return kNoSlot;
+}
+
 const VoiceParam* Kit::Voice(int slot) const { return const_cast<Kit*>(this)->Voice(slot); }
 
+Kit::Transaction::Transaction(Kit& kit, int slot) : m_kit(kit) {
+    m_kit.m_lock.lock();
+    ++m_kit.m_depth;
+    Changed(slot);
+}
+
+Kit::Transaction::~Transaction() {
+    m_kit.EndTransaction();
+    m_kit.m_lock.unlock();
+}
+
+void Kit::Transaction::Changed(int slot) {
+    if (slot == kAllSlots) {
+        m_kit.m_changedSlots = (1u << kSlotCount) - 1u;
+    } else if (slot >= 0 && slot < kSlotCount) {
+        m_kit.m_changedSlots |= 1u << slot;
+    }
+}
+
+void Kit::EndTransaction() {
+    if (m_depth > 1) {
+        --m_depth;
+        return;
+    }
+    // Still counted as open while the hook runs, so that an edit made by the hook is marked here
+    // and announced by this loop instead of recursing.
+    while (m_changedSlots != 0 && m_slotChanged) {
+        const std::uint32_t changed = m_changedSlots;
+        m_changedSlots = 0;
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            if (changed & (1u << slot)) m_slotChanged(slot);
+    }
+    m_changedSlots = 0;
+    m_depth = 0;
+}
+
+void Kit::SetSlotChangedHook(SlotChangedHook hook) {
+    const Reading reading(*this);
+    m_slotChanged = std::move(hook);
+}
+
 void Kit::EnsureVoices() {
-    std::lock_guard<KitLock> hold(m_lock);
-    while (m_voices.size() < static_cast<size_t>(kSlotCount)) m_voices.push_back(std::make_unique<VoiceParam>());
+    Transaction edit(*this, kNoSlot);
+    while (m_voices.size() < static_cast<size_t>(kSlotCount)) {
+        m_voices.push_back(std::make_unique<VoiceParam>());
+        edit.Changed(static_cast<int>(m_voices.size()) - 1);
+    }
 }
 
 bool Kit::ReplaceVoice(int slot, std::unique_ptr<VoiceParam> voice) {
     if (!voice || slot < 0 || slot >= kSlotCount) return false;
     std::unique_ptr<VoiceParam> old;
     {
-        std::lock_guard<KitLock> hold(m_lock);
+        const Transaction edit(*this, slot);
         if (static_cast<size_t>(slot) >= m_voices.size()) return false;
         old = std::move(m_voices[static_cast<size_t>(slot)]);
         m_voices[static_cast<size_t>(slot)] = std::move(voice);
@@ -46,18 +96,25 @@ bool Kit::ReplaceVoice(int slot, std::unique_ptr<VoiceParam> voice) {
 }
 
 void Kit::ResetNoteMap() {
-    for (size_t i = 0; i < NoteMap.size(); ++i) NoteMap[i].store(DefaultNoteMap[i], std::memory_order_relaxed);
+    for (size_t i = 0; i < m_slots.size(); ++i) m_slots[i].note.store(DefaultNoteMap[i], std::memory_order_relaxed);
+}
+
+void Kit::ResetMixerValues() {
+    for (SlotSettings& slot : m_slots) {
+        slot.level.store(1.0, std::memory_order_relaxed);
+        slot.pan.store(0.5, std::memory_order_relaxed);
+    }
 }
 
 int Kit::SlotForNote(int note) const {
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed) == note) return slot;
+        if (m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) == note) return slot;
     }
     return -1;
 }
 
 bool Kit::CopyVoice(int slot, VoiceParam& destination) const {
-    std::lock_guard<KitLock> hold(m_lock);
+    const Reading reading(*this);
     const VoiceParam* voice = Voice(slot);
     if (!voice) return false;
     destination = *voice;

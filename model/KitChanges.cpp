@@ -1,6 +1,7 @@
 #include "model/KitChanges.h"
 
 #include "model/InstrumentArchive.h"
+#include "model/KitFileFormat.h"
 #include "model/Kit.h"
 #include "model/ParameterDrum.h"
 
@@ -20,8 +21,7 @@ void ForgetDisplayMarks(ControlPointList& list) {
     list.m_bActive = plain.m_bActive;
     list.m_partial = plain.m_partial;
     list.m_envID = plain.m_envID;
-    for (const ControlPointPtr& point : list.list)
-        if (point) point->bpPoint = PixelPoint{};
+    list.PlacePoints([](const ControlPoint&) { return PixelPoint{}; });
 }
 
 }  // namespace
@@ -48,11 +48,20 @@ std::string VoiceFingerprint(const Kit& kit, int slot) {
     return out.str();
 }
 
-void KitChanges::Remember(const Kit& kit, const KitMixerValues& mixer) {
-    m_mixer = mixer;
+KitMixerValues MixerValuesOf(const Kit& kit) {
+    KitMixerValues values;
+    for (size_t slot = 0; slot < kit.m_slots.size(); ++slot) {
+        values.levels[slot] = KitLevelValue(kit.m_slots[slot].level.load(std::memory_order_relaxed));
+        values.pans[slot] = KitPanValue(kit.m_slots[slot].pan.load(std::memory_order_relaxed));
+    }
+    return values;
+}
+
+void KitChanges::Remember(const Kit& kit) {
+    m_mixer = MixerValuesOf(kit);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         m_voices[static_cast<size_t>(slot)] = VoiceFingerprint(kit, slot);
-        m_notes[static_cast<size_t>(slot)] = kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed);
+        m_notes[static_cast<size_t>(slot)] = kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed);
     }
 }
 
@@ -61,10 +70,10 @@ bool KitChanges::SlotChanged(const Kit& kit, int slot) const {
     return VoiceFingerprint(kit, slot) != m_voices[static_cast<size_t>(slot)];
 }
 
-bool KitChanges::Changed(const Kit& kit, const KitMixerValues& mixer) const {
-    if (MixerChanged(mixer)) return true;
+bool KitChanges::Changed(const Kit& kit) const {
+    if (MixerChanged(kit)) return true;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (kit.NoteMap[static_cast<size_t>(slot)].load(std::memory_order_relaxed) != m_notes[static_cast<size_t>(slot)])
+        if (kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) != m_notes[static_cast<size_t>(slot)])
             return true;
     }
     for (int slot = 0; slot < kSlotCount; ++slot)

@@ -1,6 +1,6 @@
-// Whether the kit holds edits that no kit file has: the voices' content, the note map and each
-// slot's mixer level and pan, compared with what they were when the kit was last loaded or saved
-// as a whole. Level and pan count as "Save ALL" writes them, so a knob turned away and back to
+// Whether the kit holds edits that no kit file has: the voices' content and each slot's note,
+// level and pan, compared with what they were when the kit was last loaded or saved as a
+// whole. Level and pan count as "Save ALL" writes them, so a knob turned away and back to
 // the same file value is no change. The run-time mute flags and the master level (which no file
 // keeps) are not part of it. GUI thread.
 #pragma once
@@ -24,16 +24,19 @@ struct KitMixerValues {
     bool operator!=(const KitMixerValues& other) const { return !(*this == other); }
 };
 
+// The kit's levels and pans as its file lines would hold them.
+KitMixerValues MixerValuesOf(const Kit& kit);
+
 class KitChanges {
 public:
-    // The kit and the mixer as they are now count as saved.
-    void Remember(const Kit& kit, const KitMixerValues& mixer);
+    // The kit as it is now counts as saved.
+    void Remember(const Kit& kit);
     // The slot's voice differs from the remembered one.
     bool SlotChanged(const Kit& kit, int slot) const;
     // Some slot's level or pan differs.
-    bool MixerChanged(const KitMixerValues& mixer) const { return mixer != m_mixer; }
+    bool MixerChanged(const Kit& kit) const { return MixerValuesOf(kit) != m_mixer; }
     // Any voice, note, level or pan differs.
-    bool Changed(const Kit& kit, const KitMixerValues& mixer) const;
+    bool Changed(const Kit& kit) const;
 
 private:
     std::array<std::string, kSlotCount> m_voices;

@@ -27,7 +27,7 @@ int ApplyNoteRows(Kit& kit, const std::array<std::wstring, kSlotCount>& rows) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
         int note = 0;
         if (!ParseNoteNumber(rows[static_cast<size_t>(slot)], note)) return slot;
-        kit.NoteMap[static_cast<size_t>(slot)].store(note, std::memory_order_relaxed);
+        kit.m_slots[static_cast<size_t>(slot)].note.store(note, std::memory_order_relaxed);
     }
     return -1;
 }

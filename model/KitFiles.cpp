@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -94,21 +93,9 @@ KitFiles::KitFiles(Kit& kit, KitView& view, InstrumentControls& controls)
     RememberKit();
 }
 
-KitMixerValues KitFiles::MixerValues() const {
-    KitMixerValues values;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        values.levels[static_cast<size_t>(slot)] = KitLevelValue(m_controls.InstrumentLevel(slot));
-        values.pans[static_cast<size_t>(slot)] = KitPanValue(m_controls.InstrumentPan(slot));
-    }
-    return values;
-}
-
 void KitFiles::StartMixerOver() {
     m_controls.SetMasterLevel(1.0);
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        m_controls.SetInstrumentLevel(slot, 1.0);
-        m_controls.SetInstrumentPan(slot, 0.5);
-    }
+    m_kit.ResetMixerValues();
 }
 
 bool AskToSaveChanges(const std::function<bool()>& saveAll) {
@@ -174,7 +161,7 @@ bool KitFiles::LoadParameterFile(int slot, const std::wstring& path, bool startM
         return false;
     }
     if (!m_insideKitLoad) {
-        const bool mixerLost = startMixerOver && m_changes.MixerChanged(MixerValues());
+        const bool mixerLost = startMixerOver && m_changes.MixerChanged(m_kit);
         const bool edited = wholeKit ? HasUnsavedChanges() : !metallic && m_changes.SlotChanged(m_kit, slot);
         if ((edited || mixerLost) && !m_view.MayDiscardChanges(wholeKit || mixerLost ? -1 : slot)) return false;
     }
@@ -185,7 +172,7 @@ bool KitFiles::LoadParameterFile(int slot, const std::wstring& path, bool startM
             for (int i = 0; i < kSlotCount; ++i) TakeInstrument(i, *voices[static_cast<size_t>(i)]);
         }
         {
-            std::lock_guard<KitLock> hold(m_kit.m_lock);
+            const Kit::Transaction edit(m_kit, Kit::kAllSlots);
             m_kit.ManualOffsetNote = drum.ManualOffsetNote;
             m_kit.m_noiseGenerator = std::make_unique<NoiseGeneratorParam>();
         }
@@ -216,7 +203,7 @@ bool KitFiles::saveInstrumentFile(int slot, const std::wstring& path) {
         return false;
     }
     // Writing raised the cutoff offsets below 10 Hz of the copy; the kit's voice follows.
-    std::lock_guard<KitLock> hold(m_kit.m_lock);
+    const Kit::Transaction edit(m_kit, slot);
     if (VoiceParam* voice = m_kit.Voice(slot)) {
         for (int k = 0; k < kPartialCount; ++k)
             voice->Partial(k)->m_vcfParam.m_offsetFreq = copy.Partial(k)->m_vcfParam.m_offsetFreq;
@@ -226,9 +213,10 @@ bool KitFiles::saveInstrumentFile(int slot, const std::wstring& path) {
 
 void KitFiles::ApplyKitLine(int slot, const KitLine& line) {
     const auto index = static_cast<size_t>(slot);
-    m_kit.NoteMap[index].store(line.note.value_or(DefaultNoteMap[index]), std::memory_order_relaxed);
-    m_controls.SetInstrumentLevel(slot, LevelFromKitValue(line.level));
-    m_controls.SetInstrumentPan(slot, PanFromKitValue(line.pan));
+    SlotSettings& settings = m_kit.m_slots[index];
+    settings.note.store(line.note.value_or(DefaultNoteMap[index]), std::memory_order_relaxed);
+    settings.level.store(LevelFromKitValue(line.level), std::memory_order_relaxed);
+    settings.pan.store(PanFromKitValue(line.pan), std::memory_order_relaxed);
 }
 
 bool KitFiles::ReadKitFile(const std::wstring& path, KitFileContent& content) {
@@ -267,8 +255,11 @@ bool KitFiles::loadKitFile(const std::wstring& path) {
     StartMixerOver();
     for (const KitLine& line : content.lines)
         if (line.slotNumber >= 1 && line.slotNumber <= kSlotCount) ApplyKitLine(line.slotNumber - 1, line);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        m_view.ShowInstrumentControls(slot, m_controls.InstrumentLevel(slot), m_controls.InstrumentPan(slot));
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const SlotSettings& settings = m_kit.m_slots[static_cast<size_t>(slot)];
+        m_view.ShowInstrumentControls(slot, settings.level.load(std::memory_order_relaxed),
+                                      settings.pan.load(std::memory_order_relaxed));
+    }
     m_view.ShowNoteNumbers();
     m_view.SetTitle(KitWindowTitle(path));
     if (!content.unreadable.empty()) ShowFileError(UnreadableLinesMessage(path, content.unreadable));
@@ -313,8 +304,9 @@ bool KitFiles::saveKitFile(const KitSaveRequest& request) {
             ShowFileError(L"Error : Inst. " + std::to_wstring(slot + 1) + L" name cannot be written to a kit file");
             return false;
         }
-        text += FormatKitLine(slot, stems[index] + L".prm", m_kit.NoteMap[index].load(std::memory_order_relaxed),
-                              m_controls.InstrumentLevel(slot), m_controls.InstrumentPan(slot)) +
+        const SlotSettings& settings = m_kit.m_slots[index];
+        text += FormatKitLine(slot, stems[index] + L".prm", settings.note.load(std::memory_order_relaxed),
+                              settings.level.load(std::memory_order_relaxed), settings.pan.load(std::memory_order_relaxed)) +
                 L"\n";
     }
     std::string bytes;
@@ -331,7 +323,7 @@ bool KitFiles::saveKitFile(const KitSaveRequest& request) {
         const auto index = static_cast<size_t>(slot);
         if (!request.checked[index]) continue;
         {
-            std::lock_guard<KitLock> hold(m_kit.m_lock);
+            const Kit::Transaction edit(m_kit, slot);
             if (VoiceParam* voice = m_kit.Voice(slot)) voice->m_name = request.names[index];
         }
         m_view.RefreshPad(slot);
@@ -349,7 +341,7 @@ bool KitFiles::copyInstrument(int source, int destination) {
     if (!m_kit.Voice(source) || !m_kit.Voice(destination)) return false;
     m_view.VoicesReplacing(destination);
     {
-        std::lock_guard<KitLock> hold(m_kit.m_lock);
+        const Kit::Transaction edit(m_kit, destination);
         copyVoice(*m_kit.Voice(destination), *m_kit.Voice(source));
     }
     m_view.VoicesReplaced(destination);

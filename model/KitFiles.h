@@ -24,7 +24,7 @@ public:
     virtual void SetTitle(const std::wstring& title) {}
     // The slot's level and pan knobs show these values (0..1).
     virtual void ShowInstrumentControls(int slot, double level, double pan) {}
-    // The note labels under the pads show the kit's NoteMap.
+    // The note labels under the pads show the kit's slot notes.
     virtual void ShowNoteNumbers() {}
     virtual void CloseVoiceEditor() {}
     // Around replacing the voice of a slot (-1: every slot): windows that point into the old
@@ -37,15 +37,12 @@ public:
     virtual bool MayDiscardChanges(int slot) { return true; }
 };
 
-// The engine's side of an instrument: its cutoff table rows and its mixer values.
+// The engine's side of an instrument: what it plays of a slot's voice once the voice changed, and
+// the master level (which no file keeps). The slots' levels and pans are the kit's own.
 class InstrumentControls {
 public:
     virtual ~InstrumentControls() = default;
     virtual void RefreshInstrument(int slot) {}
-    virtual void SetInstrumentLevel(int slot, double level) {}
-    virtual void SetInstrumentPan(int slot, double pan) {}
-    virtual double InstrumentLevel(int slot) const { return 1.0; }
-    virtual double InstrumentPan(int slot) const { return 0.5; }
     virtual void SetMasterLevel(double level) {}
 };
 
@@ -93,12 +90,12 @@ public:
 
     // Edits since the kit was last loaded or saved as a whole (voices' content, note map, the
     // slots' levels and pans).
-    bool HasUnsavedChanges() const { return m_changes.Changed(m_kit, MixerValues()); }
+    bool HasUnsavedChanges() const { return m_changes.Changed(m_kit); }
     // Before the whole kit is thrown away (exit): true when there is nothing unsaved, or the
     // view let it go.
     bool MayDiscardKit();
     // The kit as it is now counts as saved (start-up, once the built-in kit is set up).
-    void RememberKit() { m_changes.Remember(m_kit, MixerValues()); }
+    void RememberKit() { m_changes.Remember(m_kit); }
 
 private:
     bool LoadParameterFile(int slot, const std::wstring& path, bool startMixerOver);
@@ -107,7 +104,6 @@ private:
     bool ReadKitFile(const std::wstring& path, KitFileContent& content);
     void ApplyKitLine(int slot, const KitLine& line);
     void StartMixerOver();
-    KitMixerValues MixerValues() const;
 
     Kit& m_kit;
     KitView& m_view;

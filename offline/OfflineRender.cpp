@@ -1,6 +1,5 @@
 #include "offline/OfflineRender.h"
 
-#include "engine/SeededRandom.h"
 #include "engine/WaveFile.h"
 #include "model/DefaultKit.h"
 #include "model/Diagnostics.h"
@@ -62,22 +61,20 @@ bool WriteStereoWave(const std::wstring& path, const std::vector<std::int16_t>& 
     return WritePcm16Wave(PathFromWide(path), kOfflineChannels, kEngineRate, interleaved) == kWaveOk;
 }
 
-OfflineRenderer::Preparation::Preparation(Kit& kit, int seed) {
-    initDefaultKit(kit);
-    if (seed >= 0) SeedRandomSource(static_cast<std::uint64_t>(seed));
-}
+OfflineRenderer::Preparation::Preparation(Kit& kit) { initDefaultKit(kit); }
 
 OfflineRenderer::OfflineRenderer(int seed)
-    : m_preparation(m_kit, seed),
-      m_engine(seed >= 0 ? &ReadSeededRandom : nullptr),
-      m_controls(m_kit, m_engine.Mixer()),
+    : m_preparation(m_kit),
+      m_engine(seed >= 0 ? std::make_unique<Engine>(RandomSource::Seed{static_cast<std::uint64_t>(seed)})
+                         : std::make_unique<Engine>()),
+      m_controls(m_kit, m_engine->Mixer()),
       m_files(m_kit, m_noWindow, m_controls) {
     for (int slot = 0; slot < kSlotCount; ++slot) m_controls.RefreshInstrument(slot);
-    m_engine.Mixer().AttachKit(&m_kit);
-    m_engine.Mixer().Enable();
+    m_engine->Mixer().AttachKit(&m_kit);
+    m_engine->Mixer().Enable();
 }
 
-OfflineRenderer::~OfflineRenderer() { m_engine.Mixer().AttachKit(nullptr); }
+OfflineRenderer::~OfflineRenderer() { m_engine->Mixer().AttachKit(nullptr); }
 
 bool OfflineRenderer::LoadKitFile(const std::wstring& path, std::vector<std::wstring>& messages) {
     if (!FileExists(path)) return false;
@@ -87,14 +84,12 @@ bool OfflineRenderer::LoadKitFile(const std::wstring& path, std::vector<std::wst
 }
 
 std::vector<std::int16_t> OfflineRenderer::RenderNotePcm16(const NoteRender& note) {
-    KitMixer& mixer = m_engine.Mixer();
+    KitMixer& mixer = m_engine->Mixer();
     const int blockFrames = std::clamp(note.blockFrames, 1, kMaxRenderFrames);
     mixer.StopAllNotes();
-    mixer.DestroyFinishedNotes();
     std::vector<std::int16_t> block(static_cast<size_t>(blockFrames) * kOfflineChannels);
     while (mixer.ActiveNoteCount() > 0) {  // let any cut note fade out before this one starts
         mixer.Render(block.data(), blockFrames);
-        mixer.DestroyFinishedNotes();
     }
     mixer.NoteOn(note.slot, note.velocity);
     const std::int64_t total = std::max<std::int64_t>(note.frames, 0);
@@ -127,6 +122,6 @@ std::vector<std::int16_t> OfflineRenderer::RenderMidiPcm16(
     const std::vector<TimedMidiMessage>& messages, const MidiFilePlayback& playback,
     const std::function<void(std::int64_t, std::int64_t)>& progress) {
     std::vector<std::int16_t> samples;
-    PlayMidiMessages(messages, m_kit, m_engine, playback, samples, progress);
+    PlayMidiMessages(messages, m_kit, *m_engine, playback, samples, progress);
     return samples;
 }

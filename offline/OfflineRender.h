@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ public:
     bool LoadKitFile(const std::wstring& path, std::vector<std::wstring>& messages);
 
     const Kit& GetKit() const { return m_kit; }
-    Engine& GetEngine() { return m_engine; }
+    Engine& GetEngine() { return *m_engine; }
 
     // One note: every note still sounding is cut and faded out first, then the note plays for
     // its frames (notes it leaves sounding are cut by the next render).
@@ -89,15 +90,14 @@ public:
     }
 
 private:
-    // Fills the kit with the built-in default kit, then seeds the sequence: both before the
-    // engine is built, which reads the random source.
+    // Fills the kit with the built-in default kit before the engine is built.
     struct Preparation {
-        Preparation(Kit& kit, int seed);
+        explicit Preparation(Kit& kit);
     };
 
     Kit m_kit;
     Preparation m_preparation;
-    Engine m_engine;
+    std::unique_ptr<Engine> m_engine;  // seeded, or on the system's random source
     KitInstrumentControls m_controls;
     KitView m_noWindow;
     KitFiles m_files;

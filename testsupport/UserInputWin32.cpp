@@ -42,9 +42,21 @@ INPUT KeyInput(WORD virtualKey, bool up) {
     return input;
 }
 
+// A press sent before the system has taken the move goes where the pointer was: after a window
+// under the pointer has gone, that can be another window's title bar, which then follows the
+// drag. So a press waits until the pointer is where it was sent (briefly: it is taken at once).
+void AwaitPointer(POINT screen) {
+    for (int waited = 0; waited < 300; waited += 2) {
+        POINT now{};
+        if (GetCursorPos(&now) && now.x == screen.x && now.y == screen.y) return;
+        Sleep(2);
+    }
+}
+
 void Button(POINT screen, bool right, int clicks) {
     std::vector<INPUT> move{MoveInput(screen)};
     Send(move);
+    AwaitPointer(screen);
     for (int c = 0; c < clicks; ++c) {
         std::vector<INPUT> press{MouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
                                  MouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
@@ -68,6 +80,7 @@ POINT Centre(HWND window) {
 void MoveTo(POINT screen) {
     std::vector<INPUT> move{MoveInput(screen)};
     Send(move);
+    AwaitPointer(screen);
 }
 
 void Click(POINT screen, bool right) { Button(screen, right, 1); }

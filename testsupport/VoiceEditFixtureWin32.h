@@ -73,8 +73,7 @@ inline void SetPoints(EnvParam& env, std::initializer_list<std::array<double, 4>
     env.m_controlPoints = ControlPointList();
     env.m_controlPoints.m_bEnvelope = true;
     for (const auto& p : points)
-        env.m_controlPoints.AddPoint(p[0], p[1], static_cast<int>(p[2]), static_cast<int>(p[3]));
-    env.m_controlPoints.MarkRelease();
+        env.m_controlPoints.AddPoint(p[0], p[1], static_cast<int>(p[2]), static_cast<int>(p[3]), false);
     env.m_controlPoints.ClearHistory();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/ValueBarModel.h"
 
 #include "model/Diagnostics.h"
+#include "model/Kit.h"
 #include "ui/KnobModel.h"
 
 #include <algorithm>
@@ -128,13 +129,22 @@ double ValueBarModel::ValueFromPosition(int position) const {
 void ValueBarModel::SetPosition(long long position) {
     m_position = ClampInt(position, 0, MaximumPosition());
     const double value = ValueFromPosition(m_position);
-    if (m_target) *m_target = value;
+    Write(value);
     if (m_kind == BarKind::Cutoff) DebugTrace("Value: %d, Freq: %f\n", m_position, value);
 }
 
 void ValueBarModel::SetDetune(double value) {
     const double whole = std::trunc(std::isfinite(value) ? value : 0.0);
-    if (m_target) *m_target = std::clamp(whole, m_minimum, m_maximum);
+    Write(std::clamp(whole, m_minimum, m_maximum));
+}
+
+void ValueBarModel::Write(double value) {
+    if (!m_target) return;
+    if (m_kit) {
+        m_kit->Edit(m_slot, [&] { *m_target = value; });
+    } else {
+        *m_target = value;
+    }
 }
 
 void ValueBarModel::MouseDown(int x, int y) {

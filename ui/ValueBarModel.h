@@ -5,6 +5,8 @@
 
 #include <string>
 
+class Kit;
+
 // Fraction, Ranged and Pan are the kinds of `BarControl`; Detune is the `DetuneBar`, Cutoff the
 // `CutoffBar`.
 enum class BarKind { Fraction, Ranged, Pan, Detune, Cutoff };
@@ -43,7 +45,8 @@ struct BarRect {
     }
 };
 
-// The state record of one bar. GUI thread only: it reads and writes the kit's field in place.
+// The state record of one bar. GUI thread only: it reads the kit's field in place and writes it
+// in a transaction of the kit (WritesInto), so that a note-on never copies a half-made edit.
 class ValueBarModel {
 public:
     // `label` is shown by cutoff bars only. The target may be null (an unbound bar shows 0 and
@@ -54,6 +57,12 @@ public:
     // field's value: the rounded inverse of the value mapping, so that binding and then one
     // step moves exactly one step from the stored value.
     void Bind(double* target);
+    // The kit and slot whose voice holds the targets: every write is then an edit of that slot.
+    // Without a kit the bar edits a field of its own (nothing else reads it).
+    void WritesInto(Kit* kit, int slot) {
+        m_kit = kit;
+        m_slot = slot;
+    }
 
     // Cursor positions are signed client coordinates: with the mouse captured, a cursor above
     // or left of the control has negative coordinates.
@@ -85,11 +94,14 @@ private:
     double ValueFromPosition(int position) const;
     void SetPosition(long long position);
     void SetDetune(double value);
+    void Write(double value);
 
     BarKind m_kind;
     double m_minimum;
     double m_maximum;
     double* m_target = nullptr;
+    Kit* m_kit = nullptr;
+    int m_slot = 0;
     std::wstring m_label;
     bool m_dragging = false;
     int m_anchor = 0;  // position at mouse-down; detune: the last cursor y

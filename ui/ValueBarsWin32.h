@@ -16,7 +16,8 @@ constexpr COLORREF kBarGreen = RGB(0, 255, 127);
 constexpr COLORREF kDetuneTickRed = RGB(255, 0, 0);
 
 // A value bar on a bordered static control of a dialog template (it takes the mouse itself, with
-// or without SS_NOTIFY). It writes its target field directly and sends nothing to its parent.
+// or without SS_NOTIFY). It writes its target field (in an edit of the kit once WritesInto named
+// one) and sends nothing to its parent.
 // GUI thread only.
 class BarControl : public CustomComponent {
 public:
@@ -30,6 +31,7 @@ public:
     // field (a copy onto the shown partial, a type change that zeroes the level): the next
     // wheel step or drag then starts from the new value, not from the old position.
     void Refresh() { Bind(m_model.Target()); }
+    void WritesInto(Kit* kit, int slot) { m_model.WritesInto(kit, slot); }
     const ValueBarModel& Model() const { return m_model; }
     HWND Window() const { return m_window; }
 

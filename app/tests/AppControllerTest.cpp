@@ -92,7 +92,7 @@ protected:
 TEST_F(AppControllerTest, CreationPreparesInOrderAndFillsAnEmptiedKit) {
     kit.m_voices.clear();
     kit.m_noiseGenerator.reset();
-    kit.NoteMap[0] = 99;
+    kit.m_slots[0].note = 99;
     controller.PrepareAtCreation(nullptr);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ReadSettings", "StartOutput"}));
     EXPECT_FALSE(recorder.kitAttachedAtStart);  // note-ons find the kit only after output started
@@ -146,10 +146,8 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
     controller.PlayInstrument(13);
     EXPECT_EQ(capture.Sample(0), 0.0);
     EXPECT_EQ(capture.Sample(99), 0.0);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
     controller.PlayInstrument(16);
     controller.PlayInstrument(-1);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
     // Full velocity: the same note as a velocity-127 note-on of a second engine.
     Engine reference;
     reference.Mixer().AttachKit(&kit);
@@ -158,6 +156,7 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
     std::vector<std::int16_t> played(256), expected(256);
     mixer.Render(played.data(), 128);
     reference.Mixer().Render(expected.data(), 128);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 1);  // the pads outside 0..15 played nothing
     EXPECT_EQ(played, expected);
     EXPECT_NE(played, std::vector<std::int16_t>(256, 0));
 }
@@ -167,18 +166,16 @@ TEST_F(AppControllerTest, PadPlaysAtFullVelocityWithAFreshCapture) {
 TEST_F(AppControllerTest, AllNotesOffEndsANoteThatHoldsItsSustain) {
     controller.PrepareAtCreation(nullptr);
     controller.LoadDefaultKit();
-    kit.Voice(4)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    kit.Voice(4)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
     mixer.RefreshInstrument(*kit.Voice(4), 4);
     controller.PlayInstrument(4);
     controller.PlayInstrument(0);
     std::vector<std::int16_t> block(2 * 4096);
     for (int pass = 0; pass < 30; ++pass) mixer.Render(block.data(), 4096);  // 2.8 s: slot 1's note is over
-    mixer.DestroyFinishedNotes();
     ASSERT_EQ(mixer.ActiveNoteCount(), 1);
     ASSERT_NE(block, std::vector<std::int16_t>(block.size(), 0));
     controller.StopAllNotes();
     for (int pass = 0; pass < 2; ++pass) mixer.Render(block.data(), 4096);
-    mixer.DestroyFinishedNotes();
     EXPECT_EQ(mixer.ActiveNoteCount(), 0);
     EXPECT_EQ(block, std::vector<std::int16_t>(block.size(), 0));
 }
@@ -296,9 +293,11 @@ TEST_F(AppControllerTest, KnobMessagesSetClampedLevelsPansAndMaster) {
     controller.SetPanFromKnob(3, 1000);
     controller.SetPanFromKnob(4, 30);
     controller.SetMasterFromKnob(static_cast<uintptr_t>(-1));
-    EXPECT_DOUBLE_EQ(mixer.InstrumentLevel(0), 1.0);
-    EXPECT_DOUBLE_EQ(mixer.InstrumentPan(3), 1.0);
-    EXPECT_DOUBLE_EQ(mixer.InstrumentPan(4), 0.3);
+    // The slots' levels and pans are the kit's; the master is the mixer's.
+    EXPECT_DOUBLE_EQ(kit.m_slots[0].level, 1.0);
+    EXPECT_DOUBLE_EQ(kit.m_slots[3].pan, 1.0);
+    EXPECT_DOUBLE_EQ(kit.m_slots[4].pan, 0.3);
+    EXPECT_DOUBLE_EQ(controller.Pan(4), 0.3);
     EXPECT_DOUBLE_EQ(mixer.MasterLevel(), 0.0);
 }
 
@@ -310,6 +309,7 @@ class AppControllerWithKitFiles : public ::testing::Test, KitLoader, KitView {
 protected:
     AppControllerWithKitFiles() {
         initDefaultKit(kit);
+        engine->Mixer().AttachKit(&kit);  // as the program does at its creation
         kit.Voice(0)->m_name = L"Kick";
         ScopedMessages scope(messages);
         files.saveInstrumentFile(0, folder.Wide("Kick.prm"));

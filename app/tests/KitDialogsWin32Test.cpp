@@ -108,7 +108,7 @@ protected:
 }  // namespace
 
 TEST_F(KitDialogsWin32, SaveAllWithOnlyBoxFiveCheckedWritesOneLineAndItsFile) {
-    kit.NoteMap[0] = 36;
+    kit.m_slots[0].note = 36;
     std::vector<std::wstring> names, notes;
     bool allChecked = true;
     bool saved = false;
@@ -169,9 +169,9 @@ TEST_F(KitDialogsWin32, SaveAllReportsTheFirstBadNoteRowAndSavesOn) {
     EXPECT_EQ(messages.shown[0].text, L"Inst. 2\r\n Error: 0 <= Note No. <= 127");
     EXPECT_EQ(messages.shown[0].caption, L"Note Number Error");
     EXPECT_EQ(messages.shown[0].owner, shown);
-    EXPECT_EQ(kit.NoteMap[0].load(), 40);
-    EXPECT_EQ(kit.NoteMap[1].load(), 38);
-    EXPECT_EQ(kit.NoteMap[6].load(), 39);
+    EXPECT_EQ(kit.m_slots[0].note.load(), 40);
+    EXPECT_EQ(kit.m_slots[1].note.load(), 38);
+    EXPECT_EQ(kit.m_slots[6].note.load(), 39);
     EXPECT_EQ(folder.Read("kit.allprm"), "7,Inst7.prm,39,127,64\r\n");
     EXPECT_TRUE(std::filesystem::exists(folder.Path("Inst7.prm")));
     EXPECT_EQ(kit.Voice(6)->m_name, L"");
@@ -307,9 +307,9 @@ TEST_F(KitDialogsWin32, NoteMapStaysOpenAtABadRowWithTheRowsBeforeItTaken) {
             SetItem(dialog, IDC_NOTE_MAP_FIRST + 3, L"62");
             Click(dialog, IDOK);
             openAfterBad = IsWindowVisible(dialog) != FALSE;
-            EXPECT_EQ(kit.NoteMap[1].load(), 61);
-            EXPECT_EQ(kit.NoteMap[2].load(), 41);
-            EXPECT_EQ(kit.NoteMap[3].load(), 45);
+            EXPECT_EQ(kit.m_slots[1].note.load(), 61);
+            EXPECT_EQ(kit.m_slots[2].note.load(), 41);
+            EXPECT_EQ(kit.m_slots[3].note.load(), 45);
             SetItem(dialog, IDC_NOTE_MAP_FIRST + 2, L"007");
             Click(dialog, IDOK);
         },
@@ -321,9 +321,9 @@ TEST_F(KitDialogsWin32, NoteMapStaysOpenAtABadRowWithTheRowsBeforeItTaken) {
     EXPECT_EQ(messages.shown[0].text, L"Inst. 3\r\n Error: 0 <= Note No. <= 127");
     EXPECT_EQ(messages.shown[0].caption, L"Note Number Error");
     EXPECT_EQ(messages.shown[0].owner, shown);
-    EXPECT_EQ(kit.NoteMap[0].load(), 60);
-    EXPECT_EQ(kit.NoteMap[2].load(), 7);
-    EXPECT_EQ(kit.NoteMap[3].load(), 62);
+    EXPECT_EQ(kit.m_slots[0].note.load(), 60);
+    EXPECT_EQ(kit.m_slots[2].note.load(), 7);
+    EXPECT_EQ(kit.m_slots[3].note.load(), 62);
     EXPECT_EQ(view.noteLabelUpdates, 2);
     EXPECT_TRUE(files.HasUnsavedChanges());
 }

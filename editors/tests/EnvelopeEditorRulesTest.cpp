@@ -24,7 +24,7 @@ ControlPointPtr Point(ControlPointList& list, int sample, double value, int fixe
     p->m_y = value;
     p->bFixedX = fixedX;
     p->bFixedY = fixedY;
-    list.list.push_back(p);
+    list.AppendPoint(p);
     return p;
 }
 
@@ -257,13 +257,13 @@ TEST(EnvelopeEditing, ClickBetweenPointsAddsASnappedPointAndGrabsIt) {
     const auto down = session.MouseDown(list, m, 175, 150, false, false);
     EXPECT_TRUE(down.confine);
     EXPECT_TRUE(down.historyChanged);
-    ASSERT_EQ(list.list.size(), 3u);
-    const ControlPoint& added = *list.list[1];
+    ASSERT_EQ(list.Points().size(), 3u);
+    const ControlPoint& added = *list.Points()[1];
     EXPECT_EQ(added.m_sample, 22048);
     EXPECT_EQ(added.Type, CP_ROLE_NORMAL);
     EXPECT_NEAR(added.m_y, std::pow(10.0, -2.5), 1e-12);
     EXPECT_EQ(list.UndoCount(), 1);
-    EXPECT_EQ(session.Grabbed(), list.list[1]);
+    EXPECT_EQ(session.Grabbed(), list.Points()[1]);
     EXPECT_TRUE(session.Dragging());
 }
 
@@ -279,7 +279,7 @@ TEST(EnvelopeEditing, ClicksThatAddNothing) {
         ControlPointList list = Amplifier();
         EditSession session;
         session.MouseDown(list, m, c.x, c.y, c.shift, false);
-        EXPECT_EQ(list.list.size(), 2u) << c.what;
+        EXPECT_EQ(list.Points().size(), 2u) << c.what;
         EXPECT_EQ(list.UndoCount(), 0) << c.what;
     }
     // Left of the first point.
@@ -288,20 +288,20 @@ TEST(EnvelopeEditing, ClicksThatAddNothing) {
     Point(late, 44100, 0.1);
     EditSession session;
     session.MouseDown(late, m, 55, 150, false, false);
-    EXPECT_EQ(late.list.size(), 2u);
+    EXPECT_EQ(late.Points().size(), 2u);
     // Neighbours one block apart leave no block between them, at any scale.
     ControlPointList tight;
     Point(tight, 0, 1.0);
     Point(tight, 16, 0.5);
     const PaneMapping fine = Mapping(kLowerDefaultRange, 0, 0.0005);
     for (int x = 50; x <= 550; x += 5) session.MouseDown(tight, fine, x, 150, false, false);
-    EXPECT_EQ(tight.list.size(), 2u);
+    EXPECT_EQ(tight.Points().size(), 2u);
     // Without a fixed last point there is room after it.
     ControlPointList open;
     Point(open, 0, 1.0, 1, 0);
     Point(open, 4410, 0.5);
     session.MouseDown(open, m, 400, 150, false, false);
-    EXPECT_EQ(open.list.size(), 3u);
+    EXPECT_EQ(open.Points().size(), 3u);
 }
 
 TEST(EnvelopeEditing, ShiftMakesTheOneSustainPointAndCtrlTheAttackArea) {
@@ -309,18 +309,18 @@ TEST(EnvelopeEditing, ShiftMakesTheOneSustainPointAndCtrlTheAttackArea) {
     const PaneMapping m = Mapping(kLowerDefaultRange);
     EditSession session;
     session.MouseDown(list, m, 175, 150, true, true);
-    ASSERT_EQ(list.list.size(), 3u);
+    ASSERT_EQ(list.Points().size(), 3u);
     EXPECT_EQ(list.FindSustain(), 1);
-    EXPECT_EQ(list.list[1]->AttackArea, 1);
-    EXPECT_EQ(list.list[2]->Release, 1);
-    EXPECT_EQ(list.list[2]->m_relSample, 44100 - 22048);
+    EXPECT_EQ(list.Points()[1]->AttackArea, 1);
+    EXPECT_EQ(list.Points()[2]->Release, 1);
+    EXPECT_EQ(list.Points()[2]->m_relSample, 44100 - 22048);
     session.MouseUp();
     // A second shift-click adds nothing; a ctrl-click on a point moves the attack area to it.
     session.MouseDown(list, m, 250, 150, true, false);
-    EXPECT_EQ(list.list.size(), 3u);
+    EXPECT_EQ(list.Points().size(), 3u);
     session.MouseDown(list, m, 50, 30, false, true);
-    EXPECT_EQ(list.list[0]->AttackArea, 1);
-    EXPECT_EQ(list.list[1]->AttackArea, 0);
+    EXPECT_EQ(list.Points()[0]->AttackArea, 1);
+    EXPECT_EQ(list.Points()[1]->AttackArea, 0);
     EXPECT_EQ(list.UndoCount(), 2);  // the add and the Do before the grab
 }
 
@@ -347,14 +347,14 @@ TEST(EnvelopeEditing, DragStaysBetweenNeighboursAndKeepsFixedCoordinates) {
     // The first point is fixed in time: only its value moves.
     session.MouseDown(list, m, 50, 30, false, false);
     EXPECT_TRUE(session.MouseMove(list, m, 52, 78, kHuge));
-    EXPECT_EQ(list.list[0]->m_sample, 0);
-    EXPECT_NEAR(list.list[0]->m_y, 0.1, 1e-12);
+    EXPECT_EQ(list.Points()[0]->m_sample, 0);
+    EXPECT_NEAR(list.Points()[0]->m_y, 0.1, 1e-12);
     session.MouseUp();
     // The last point is fixed in value: only its time moves.
     session.MouseDown(list, m, 300, 174, false, false);
     EXPECT_TRUE(session.MouseMove(list, m, 400, 100, kHuge));
-    EXPECT_EQ(list.list[2]->m_sample, m.XToStoredSample(400));
-    EXPECT_DOUBLE_EQ(list.list[2]->m_y, 0.001);
+    EXPECT_EQ(list.Points()[2]->m_sample, m.XToStoredSample(400));
+    EXPECT_DOUBLE_EQ(list.Points()[2]->m_y, 0.001);
     EXPECT_EQ(list.UndoCount(), 3);
 }
 
@@ -366,8 +366,8 @@ TEST(EnvelopeEditing, MovingKeepsReleaseTimesRelativeToTheSustainPoint) {
     session.MouseUp();
     session.MouseDown(list, m, 300, 174, false, false);
     ASSERT_TRUE(session.MouseMove(list, m, 425, 174, kHuge));
-    EXPECT_EQ(list.list[2]->m_relSample, list.list[2]->m_sample - 22048);
-    EXPECT_EQ(list.list[1]->m_relSample, 0);
+    EXPECT_EQ(list.Points()[2]->m_relSample, list.Points()[2]->m_sample - 22048);
+    EXPECT_EQ(list.Points()[1]->m_relSample, 0);
 }
 
 TEST(EnvelopeEditing, RightClickDeletesOnlyFreePoints) {
@@ -381,9 +381,9 @@ TEST(EnvelopeEditing, RightClickDeletesOnlyFreePoints) {
     EXPECT_FALSE(session.RightDown(list, 100, 100));  // nothing there
     EXPECT_EQ(list.UndoCount(), 1);
     EXPECT_TRUE(session.RightDown(list, 176, 151));
-    EXPECT_EQ(list.list.size(), 2u);
+    EXPECT_EQ(list.Points().size(), 2u);
     EXPECT_EQ(list.UndoCount(), 2);
-    EXPECT_EQ(list.list[1]->Release, 0);  // the sustain point went with it
+    EXPECT_EQ(list.Points()[1]->Release, 0);  // the sustain point went with it
 }
 
 TEST(EnvelopeEditing, AnUndoDuringADragEndsIt) {
@@ -394,7 +394,7 @@ TEST(EnvelopeEditing, AnUndoDuringADragEndsIt) {
     list.Undo();
     EXPECT_FALSE(session.MouseMove(list, m, 200, 126, kHuge));
     EXPECT_FALSE(session.Dragging());
-    EXPECT_EQ(list.list.size(), 2u);
+    EXPECT_EQ(list.Points().size(), 2u);
 }
 
 // A list of one point is a level the note keeps throughout: it is drawn from the point to the
@@ -415,7 +415,7 @@ TEST(EnvelopeDrawing, ALevelHeldAfterTheLastPointRunsToThePlotsRightEdge) {
     }
     // A last point beyond the right edge needs no run of its own.
     ControlPointList beyond = Amplifier();
-    beyond.list[1]->m_sample = 3 * 44100;
+    beyond.Points()[1]->m_sample = 3 * 44100;
     EXPECT_EQ(CurvePolyline(beyond, Mapping(kLowerDefaultRange), true).size(), 2u);
 
     struct Case {
@@ -425,7 +425,7 @@ TEST(EnvelopeDrawing, ALevelHeldAfterTheLastPointRunsToThePlotsRightEdge) {
         bool holds;
     };
     ControlPointList sustained = Amplifier();
-    sustained.list[1]->Sustain = 1;
+    sustained.Points()[1]->Sustain = 1;
     const Case cases[] = {
         {"one amplifier point", one, true, true},
         {"an amplifier decay", Amplifier(), true, false},
@@ -444,7 +444,7 @@ TEST(EnvelopeRanges, TheTopBoundIsLiftedOverTheHighestPoint) {
     EXPECT_DOUBLE_EQ(HighestValue(kickLevel), 1.1);
     EXPECT_EQ(HighestValue(ControlPointList()), 0.0);
     ControlPointList odd = Amplifier();
-    odd.list[1]->m_y = std::nan("");
+    odd.Points()[1]->m_y = std::nan("");
     EXPECT_DOUBLE_EQ(HighestValue(odd), 1.0);
 
     struct Case {

@@ -70,7 +70,7 @@ struct PointState {
 
 std::vector<PointState> StateOf(const ControlPointList& list) {
     std::vector<PointState> out;
-    for (const auto& p : list.list)
+    for (const auto& p : list.Points())
         out.push_back({p->m_sample, p->m_relSample, p->bFixedX, p->bFixedY, p->Sustain, p->Release, p->AttackArea, p->m_y});
     return out;
 }
@@ -135,6 +135,7 @@ protected:
     std::vector<std::int16_t> PlayNote(int frames) {
         engine.Mixer().StopAllNotes();
         engine.Capture().Arm(true);
+        engine.Mixer().PublishSlot(kSlot);  // the edits, as the voice edit dialog hands them over
         engine.Mixer().NoteOn(kSlot, 127);
         std::vector<std::int16_t> out = Render(frames);
         engine.Mixer().StopAllNotes();
@@ -226,12 +227,12 @@ TEST_F(EnvelopeEditorTest, DraggingAVcaPointDownMovesItAndTheNextNoteDecaysFaste
     const int y = static_cast<int>(std::lround(m.ValueToY(1.0)));
     const int down = static_cast<int>(std::lround(m.ValueToY(0.01)));
     Drag(lower, x, y, x, down);
-    ASSERT_EQ(Vca().list.size(), 3u);
+    ASSERT_EQ(Vca().Points().size(), 3u);
     double expected = 0.0;
     ASSERT_TRUE(m.YToValue(down, expected));
-    EXPECT_DOUBLE_EQ(Vca().list[1]->m_y, expected);
-    EXPECT_NEAR(Vca().list[1]->m_y, 0.01, 0.002);
-    EXPECT_EQ(Vca().list[1]->m_sample % 16, 0);
+    EXPECT_DOUBLE_EQ(Vca().Points()[1]->m_y, expected);
+    EXPECT_NEAR(Vca().Points()[1]->m_y, 0.01, 0.002);
+    EXPECT_EQ(Vca().Points()[1]->m_sample % 16, 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(editor, IDC_ENV_LOWER_UNDO)));
 
     const auto after = PlayNote(44100);
@@ -247,10 +248,10 @@ TEST_F(EnvelopeEditorTest, AnInsertedPitchPointRaisesTheNotesPitch) {
     const int y = static_cast<int>(std::lround(m.ValueToY(2.0)));
     SendMessageW(upper, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
     SendMessageW(upper, WM_LBUTTONUP, 0, At(x, y));
-    ASSERT_EQ(Pitch().list.size(), 2u);
-    const double factor = Pitch().list[1]->m_y;
+    ASSERT_EQ(Pitch().Points().size(), 2u);
+    const double factor = Pitch().Points()[1]->m_y;
     EXPECT_NEAR(factor, 2.0, 0.2);
-    EXPECT_EQ(Pitch().list[1]->m_sample % 16, 0);
+    EXPECT_EQ(Pitch().Points()[1]->m_sample % 16, 0);
 
     const auto note = PlayNote(22050);
     const double raised = EnergyAt(note, 440.0 * factor, 8820, 17640);
@@ -275,10 +276,10 @@ TEST_F(EnvelopeEditorTest, UndoRestoresTheListExactlyAndRedoRepeatsTheEdit) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(editor, IDC_ENV_LOWER_UNDO)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(editor, IDC_ENV_LOWER_REDO)));
     // A right-click deletes the free point; Undo brings it back.
-    const int px = static_cast<int>(std::lround(m.SampleToX(Vca().list[1]->m_sample)));
-    const int py = static_cast<int>(std::lround(m.ValueToY(Vca().list[1]->m_y)));
+    const int px = static_cast<int>(std::lround(m.SampleToX(Vca().Points()[1]->m_sample)));
+    const int py = static_cast<int>(std::lround(m.ValueToY(Vca().Points()[1]->m_y)));
     SendMessageW(lower, WM_RBUTTONDOWN, MK_RBUTTON, At(px, py));
-    EXPECT_EQ(Vca().list.size(), 2u);
+    EXPECT_EQ(Vca().Points().size(), 2u);
     Command(IDC_ENV_LOWER_UNDO);
     EXPECT_EQ(StateOf(Vca()), edited);
     // Showing the editor (as hiding it) forgets both histories.
@@ -310,8 +311,8 @@ TEST_F(EnvelopeEditorTest, TheWheelStepsTheTimeScaleAndStopsAtBothEnds) {
     const int x = static_cast<int>(std::lround(m.SampleToX(0.75 * 44100)));
     SendMessageW(lower, WM_LBUTTONDOWN, MK_LBUTTON, At(x, 100));
     SendMessageW(lower, WM_LBUTTONUP, 0, At(x, 100));
-    ASSERT_EQ(Vca().list.size(), 4u);
-    EXPECT_EQ(Vca().list[2]->m_sample, m.XToStoredSample(x));
+    ASSERT_EQ(Vca().Points().size(), 4u);
+    EXPECT_EQ(Vca().Points()[2]->m_sample, m.XToStoredSample(x));
 }
 
 TEST_F(EnvelopeEditorTest, ScrollBarStopsAtTheLastFullPageAndMovesTheWaveDisplay) {
@@ -341,12 +342,12 @@ TEST_F(EnvelopeEditorTest, ItsPartialListSelectsThePartialEverywhere) {
     EXPECT_EQ(IsDlgButtonChecked(window, IDC_VE_PARTIAL1 + 3), static_cast<UINT>(BST_CHECKED));
     EXPECT_TRUE(Vca(3).m_bActive);
     // A click in the lower pane now edits partial 4's amplifier envelope.
-    const size_t p4 = Vca(3).list.size(), p1 = Vca(0).list.size();
+    const size_t p4 = Vca(3).Points().size(), p1 = Vca(0).Points().size();
     const PaneMapping m = MappingOf(lower, envelope::kLowerDefaultRange);
     SendMessageW(lower, WM_LBUTTONDOWN, MK_LBUTTON, At(static_cast<int>(m.SampleToX(300)), 100));
     SendMessageW(lower, WM_LBUTTONUP, 0, At(0, 0));
-    EXPECT_EQ(Vca(3).list.size(), p4 + 1);
-    EXPECT_EQ(Vca(0).list.size(), p1);
+    EXPECT_EQ(Vca(3).Points().size(), p4 + 1);
+    EXPECT_EQ(Vca(0).Points().size(), p1);
     // The voice edit dialog's own P buttons move the editor's list on its next repaint.
     modal_dialog::Click(window, IDC_VE_PARTIAL1 + 5);
     UpdateWindow(editor);
@@ -391,9 +392,9 @@ TEST_F(EnvelopeEditorTest, LosingTheMouseMidDragEndsTheDragAndFreesTheCursor) {
     RECT after{};
     GetClipCursor(&after);
     EXPECT_EQ(after.right - after.left, full.right - full.left);
-    const double value = Vca().list[1]->m_y;
+    const double value = Vca().Points()[1]->m_y;
     SendMessageW(lower, WM_MOUSEMOVE, MK_LBUTTON, At(x, y + 40));
-    EXPECT_EQ(Vca().list[1]->m_y, value);
+    EXPECT_EQ(Vca().Points()[1]->m_y, value);
 }
 
 TEST_F(EnvelopeEditorTest, ThePitchLimitBandCannotBeEntered) {
@@ -403,12 +404,12 @@ TEST_F(EnvelopeEditorTest, ThePitchLimitBandCannotBeEntered) {
     EXPECT_EQ(envelope::PitchLimitY(m, envelope::PitchLimit(127, 0.0)), static_cast<int>(std::lround(m.ValueToY(1.0))));
     const int x = static_cast<int>(std::lround(m.SampleToX(0)));
     Drag(upper, x, static_cast<int>(std::lround(m.ValueToY(1.0))), x, static_cast<int>(std::lround(m.ValueToY(5.0))));
-    EXPECT_LE(Pitch().list[0]->m_y, 1.0);
+    EXPECT_LE(Pitch().Points()[0]->m_y, 1.0);
     const int half = static_cast<int>(std::lround(m.ValueToY(0.5)));
     Drag(upper, x, static_cast<int>(std::lround(m.ValueToY(1.0))), x, half);
     double expected = 0.0;
     ASSERT_TRUE(m.YToValue(half, expected));
-    EXPECT_DOUBLE_EQ(Pitch().list[0]->m_y, expected);
+    EXPECT_DOUBLE_EQ(Pitch().Points()[0]->m_y, expected);
 }
 
 // Every object a paint, a tooltip, an edit and the wave display make goes with its window: a few
@@ -475,9 +476,11 @@ TEST_F(EnvelopeEditorTest, ShowsARealInstrumentAndItsLastNote) {
     SetPoints(p.m_pitchEnv, {{0.0, 4.0, 1, 0}, {0.04, 1.5, 0, 0}, {0.3, 1.0, 0, 0}});
     SetPoints(p.m_vcfParam.m_VCFFcEnv, {{0.0, 20.0, 1, 0}, {0.5, 2.0, 0, 0}});
     SetPoints(p.m_oscVcaParam, {{0.0, 1.0, 1, 0}, {0.8, 0.5, 0, 0}});
-    SetPoints(p.m_vcaParam.m_envParam, {{0.0, 1.0, 1, 0}, {0.25, 0.3, 0, 0}, {1.2, 0.001, 0, 1}});
-    p.m_vcaParam.m_envParam.m_controlPoints.list[1]->Sustain = 1;
-    p.m_vcaParam.m_envParam.m_controlPoints.MarkRelease();
+    SetPoints(p.m_vcaParam.m_envParam, {{0.0, 1.0, 1, 0}});
+    ControlPointList& amplifier = p.m_vcaParam.m_envParam.m_controlPoints;
+    amplifier.AddPoint(0.25, 0.3, 0, 0, true);
+    amplifier.AddPoint(1.2, 0.001, 0, 1, false);
+    amplifier.ClearHistory();
     PlayNote(88200);
     double loudest = 0.0;
     for (int i = 0; i < 88200; ++i) loudest = std::max(loudest, std::fabs(engine.Capture().Sample(i)));
@@ -547,7 +550,7 @@ TEST_F(EnvelopeEditorTest, ThePointsTooltipGoesWithThePointARightClickDeletes) {
     ASSERT_NE(tooltip, nullptr);
     const PaneMapping m = MappingOf(lower, envelope::kLowerDefaultRange);
     const POINT at = PanePoint(m, 22050, 0.5);
-    Vca().list[1]->m_y = 0.5;  // clear of the plot's top line
+    Vca().Points()[1]->m_y = 0.5;  // clear of the plot's top line
     InvalidateRect(lower, nullptr, FALSE);
     user_input::MoveTo(OnScreen(lower, at.x - 4, at.y));
     user_input::MoveTo(OnScreen(lower, at.x, at.y));
@@ -556,7 +559,7 @@ TEST_F(EnvelopeEditorTest, ThePointsTooltipGoesWithThePointARightClickDeletes) {
         << "no tooltip over the point";
 
     user_input::Click(OnScreen(lower, at.x, at.y), true);
-    ASSERT_TRUE(user_input::PumpUntil([&] { return Vca().list.size() == 2u; }, 2000));
+    ASSERT_TRUE(user_input::PumpUntil([&] { return Vca().Points().size() == 2u; }, 2000));
     EXPECT_TRUE(Enabled(IDC_ENV_LOWER_UNDO));
     // Long enough for a tooltip's show delay to pass again with the mouse standing still.
     user_input::Pump(1500);
@@ -599,10 +602,10 @@ TEST_F(EnvelopeEditorTest, ANewEditTurnsRedoOff) {
         const PaneMapping m = MappingOf(lower, envelope::kLowerDefaultRange);
         const POINT first = PanePoint(m, 11025, 0.1);
         user_input::Click(OnScreen(lower, first.x, first.y));
-        ASSERT_TRUE(user_input::PumpUntil([&] { return Vca().list.size() == 4u; }, 2000));
+        ASSERT_TRUE(user_input::PumpUntil([&] { return Vca().Points().size() == 4u; }, 2000));
         user_input::ClickControl(GetDlgItem(editor, IDC_ENV_LOWER_UNDO));
         ASSERT_TRUE(user_input::PumpUntil([&] { return Enabled(IDC_ENV_LOWER_REDO); }, 2000));
-        ASSERT_EQ(Vca().list.size(), 3u);
+        ASSERT_EQ(Vca().Points().size(), 3u);
 
         c.edit(lower, m);
         EXPECT_TRUE(user_input::PumpUntil([&] { return !Enabled(IDC_ENV_LOWER_REDO); }, 2000));
@@ -625,8 +628,8 @@ TEST_F(EnvelopeEditorTest, TheFactoryKicksOscillatorLevelIsDrawnWithItsPoint) {
     ASSERT_TRUE(files.loadParameterFile(kSlot, std::wstring(L"" VANDRA_SOURCE_DIR) + L"/resources/factory/Kick.prm"));
     Open();
     const ControlPointList& osc = P(0).m_oscVcaParam.m_controlPoints;
-    ASSERT_EQ(osc.list.size(), 1u);
-    ASSERT_DOUBLE_EQ(osc.list[0]->m_y, 1.1);
+    ASSERT_EQ(osc.Points().size(), 1u);
+    ASSERT_DOUBLE_EQ(osc.Points()[0]->m_y, 1.1);
     Present();
     user_input::ClickControl(GetDlgItem(editor, IDC_ENV_OSC_AMP));
     ASSERT_TRUE(user_input::PumpUntil([&] { return IsDlgButtonChecked(editor, IDC_ENV_OSC_AMP) == BST_CHECKED; }, 2000));

@@ -66,6 +66,7 @@ protected:
     // One note of the instrument through the engine's mixer, after its onset.
     std::vector<std::int16_t> Note() {
         engine.Mixer().StopAllNotes();
+        engine.Mixer().PublishSlot(kSlot);  // the edits, as the voice edit dialog hands them over
         engine.Mixer().NoteOn(kSlot, 127);
         std::vector<std::int16_t> out = Render(12288);
         out.erase(out.begin(), out.begin() + 2 * 4096);
@@ -138,11 +139,11 @@ TEST_F(FilterEditorsTest, BendingTheShapingCurveAddsHarmonics) {
     Mouse(WM_LBUTTONDOWN, 198, 13);
     Mouse(WM_LBUTTONUP, 198, 13);
     const ControlPointList& curve = P(0).m_waveShaping.m_controlPoints;
-    ASSERT_EQ(curve.list.size(), 4u);
-    EXPECT_NEAR(curve.list[1]->m_x, -0.498, 0.002);
-    EXPECT_NEAR(curve.list[1]->m_y, -0.898, 0.002);
-    EXPECT_NEAR(curve.list[2]->m_y, 0.898, 0.002);
-    EXPECT_EQ(curve.list[1]->m_sample, static_cast<int>(curve.list[1]->m_x * 44100));
+    ASSERT_EQ(curve.Points().size(), 4u);
+    EXPECT_NEAR(curve.Points()[1]->m_x, -0.498, 0.002);
+    EXPECT_NEAR(curve.Points()[1]->m_y, -0.898, 0.002);
+    EXPECT_NEAR(curve.Points()[2]->m_y, 0.898, 0.002);
+    EXPECT_EQ(curve.Points()[1]->m_sample, static_cast<int>(curve.Points()[1]->m_x * 44100));
     EXPECT_EQ(Text(GetDlgItem(shaping, IDC_WS_READOUT)), L"X: -0.498, Y: -0.898");
 
     const std::vector<std::int16_t> shaped = Note();
@@ -155,7 +156,7 @@ TEST_F(FilterEditorsTest, BendingTheShapingCurveAddsHarmonics) {
     // Right click: the free point goes, a fixed end point stays.
     Mouse(WM_RBUTTONDOWN, 68, 250);
     Mouse(WM_RBUTTONDOWN, 1, 263);
-    EXPECT_EQ(curve.list.size(), 3u);
+    EXPECT_EQ(curve.Points().size(), 3u);
 }
 
 TEST_F(FilterEditorsTest, ADragEndsWhenTheCaptureIsLost) {
@@ -174,9 +175,9 @@ TEST_F(FilterEditorsTest, ADragEndsWhenTheCaptureIsLost) {
     EXPECT_TRUE(EqualRect(&after, &free));
     Mouse(WM_MOUSEMOVE, 150, 40);  // no longer dragging
     const ControlPointList& curve = P(0).m_waveShaping.m_controlPoints;
-    ASSERT_EQ(curve.list.size(), 3u);
-    EXPECT_EQ(curve.list[1]->bpPoint.x, 100);
-    EXPECT_EQ(curve.list[1]->bpPoint.y, 100);
+    ASSERT_EQ(curve.Points().size(), 3u);
+    EXPECT_EQ(curve.Points()[1]->bpPoint.x, 100);
+    EXPECT_EQ(curve.Points()[1]->bpPoint.y, 100);
 }
 
 TEST_F(FilterEditorsTest, EachEditorFollowsThePartialItIsGivenAndIgnoresOthers) {
@@ -211,8 +212,8 @@ TEST_F(FilterEditorsTest, EachEditorFollowsThePartialItIsGivenAndIgnoresOthers) 
     SendMessageW(shaping, kPartialSelectedMessage, 0, 9);  // ignored
     Mouse(WM_LBUTTONDOWN, 200, 60);
     Mouse(WM_LBUTTONUP, 200, 60);
-    EXPECT_EQ(P(5).m_waveShaping.m_controlPoints.list.size(), 2u);  // the default voice has none
-    EXPECT_EQ(P(0).m_waveShaping.m_controlPoints.list.size(), 2u);
+    EXPECT_EQ(P(5).m_waveShaping.m_controlPoints.Points().size(), 2u);  // the default voice has none
+    EXPECT_EQ(P(0).m_waveShaping.m_controlPoints.Points().size(), 2u);
 }
 
 TEST_F(FilterEditorsTest, BadStoredValuesOpenSafelyAndStayAsTheyWere) {
@@ -222,7 +223,7 @@ TEST_F(FilterEditorsTest, BadStoredValuesOpenSafelyAndStayAsTheyWere) {
     P(0).m_biquad1.m_gain = -1.0;
     P(0).m_biquad2.m_freq = -50.0;
     P(0).m_biquad2.m_type = static_cast<BiquadType>(9);
-    P(0).m_waveShaping.m_controlPoints.list[1]->m_y = nan;
+    P(0).m_waveShaping.m_controlPoints.Points()[1]->m_y = nan;
     Close();
     Open();
     ShowBiquad(0);

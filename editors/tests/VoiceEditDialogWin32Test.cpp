@@ -299,6 +299,7 @@ TEST_F(VoiceEditDialogTest, PlayClampsTheFormAndRepeatTicksFromOneThreadOnly) {
     EXPECT_EQ(Text(Item(IDC_VE_DURATION)), L"500");
     EXPECT_EQ(Text(Item(IDC_VE_VELOCITY)), L"127");
     EXPECT_FALSE(dialog->RepeatPlaying());
+    Render(1);  // the note-on reaches the mixer in its next render call (a silent note ends at 16 frames)
     EXPECT_EQ(engine.Mixer().ActiveNoteCount(), 1);
     Click(window, IDC_VE_STOP);
 
@@ -338,6 +339,7 @@ TEST_F(VoiceEditDialogTest, PlayDurationEndsTheNoteWhenTheCaptureIsLost) {
     HWND button = Item(IDC_VE_PLAY_DURATION);
     SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     EXPECT_EQ(dialog->Audition().held, 1);
+    Render(1);  // the note-on reaches the mixer in its next render call (a silent note ends at 16 frames)
     EXPECT_EQ(engine.Mixer().ActiveNoteCount(), 1);
     ReleaseCapture();  // another window takes the mouse
     Pump(10);

@@ -23,8 +23,8 @@ TEST(WaveShapingRulesTest, PixelsAndValuesMapBothWays) {
 
     ControlPointList list = Diagonal();
     canvas.PlacePoints(list);
-    EXPECT_EQ(list.list[0]->bpPoint, (PixelPoint{0, 265}));
-    EXPECT_EQ(list.list[1]->bpPoint, (PixelPoint{265, 0}));
+    EXPECT_EQ(list.Points()[0]->bpPoint, (PixelPoint{0, 265}));
+    EXPECT_EQ(list.Points()[1]->bpPoint, (PixelPoint{265, 0}));
     ControlPoint zero;
     zero.m_sample = 0;
     zero.m_y = 0.0;
@@ -50,18 +50,18 @@ TEST(WaveShapingRulesTest, PressAddsSortsAndGrabsOrTakesTheHitPoint) {
     canvas.PlacePoints(list);
     const ControlPointPtr added = canvas.Press(list, {132, 40});
     ASSERT_TRUE(added);
-    ASSERT_EQ(list.list.size(), 3u);
-    EXPECT_EQ(list.list[1], added);  // sorted between the end points
+    ASSERT_EQ(list.Points().size(), 3u);
+    EXPECT_EQ(list.Points()[1], added);  // sorted between the end points
     EXPECT_EQ(added->bpPoint, (PixelPoint{132, 40}));
     EXPECT_DOUBLE_EQ(added->m_x, 0.0);
     EXPECT_NEAR(added->m_y, 1.0 - 81.0 / 265.0, 1e-12);
     EXPECT_EQ(list.UndoCount(), 1);
 
     EXPECT_EQ(canvas.Press(list, {136, 44}), added);  // within the hit box: grabbed, nothing added
-    EXPECT_EQ(list.list.size(), 3u);
+    EXPECT_EQ(list.Points().size(), 3u);
     // On the column of a point but outside its hit box: nothing is added there.
     EXPECT_EQ(canvas.Press(list, {132, 200}), nullptr);
-    EXPECT_EQ(list.list.size(), 3u);
+    EXPECT_EQ(list.Points().size(), 3u);
     EXPECT_EQ(list.UndoCount(), 1);
 
     // Points may go before the first point and after the last.
@@ -70,9 +70,9 @@ TEST(WaveShapingRulesTest, PressAddsSortsAndGrabsOrTakesTheHitPoint) {
     canvas.Press(inner, {150, 100});
     canvas.Press(inner, {20, 200});
     canvas.Press(inner, {250, 30});
-    ASSERT_EQ(inner.list.size(), 4u);
-    EXPECT_EQ(inner.list.front()->bpPoint.x, 20);
-    EXPECT_EQ(inner.list.back()->bpPoint.x, 250);
+    ASSERT_EQ(inner.Points().size(), 4u);
+    EXPECT_EQ(inner.Points().front()->bpPoint.x, 20);
+    EXPECT_EQ(inner.Points().back()->bpPoint.x, 250);
 }
 
 TEST(WaveShapingRulesTest, DraggedPointsStayBetweenTheirNeighboursAndKeepFixedAxes) {
@@ -96,7 +96,7 @@ TEST(WaveShapingRulesTest, DraggedPointsStayBetweenTheirNeighboursAndKeepFixedAx
     for (const Case& c : cases) {
         ControlPointList list;
         for (int px : {20, 100, 180}) canvas.Press(list, {px, 130});
-        ControlPointPtr point = list.list[c.grabbed];
+        ControlPointPtr point = list.Points()[c.grabbed];
         point->bFixedX = c.fixedX;
         point->bFixedY = c.fixedY;
         const int sampleBefore = point->m_sample;
@@ -104,7 +104,7 @@ TEST(WaveShapingRulesTest, DraggedPointsStayBetweenTheirNeighboursAndKeepFixedAx
         canvas.Drag(list, point, c.cursor);
         EXPECT_EQ(point->bpPoint, c.expected) << c.name;
         if (c.sampleFrom >= 0)
-            EXPECT_EQ(point->m_sample, list.list[c.sampleFrom]->m_sample) << c.name;
+            EXPECT_EQ(point->m_sample, list.Points()[c.sampleFrom]->m_sample) << c.name;
         else if (c.sampleFrom == -1)
             EXPECT_DOUBLE_EQ(point->m_x, canvas.XOfPixel(c.cursor.x)) << c.name;
         else
@@ -121,12 +121,12 @@ TEST(WaveShapingRulesTest, RightClickRemovesFreePointsOnly) {
     ControlPointList list = Diagonal();
     canvas.PlacePoints(list);
     canvas.Press(list, {132, 132});
-    ASSERT_EQ(list.list.size(), 3u);
+    ASSERT_EQ(list.Points().size(), 3u);
     EXPECT_FALSE(canvas.Remove(list, {2, 262}));     // a fixed end point
     EXPECT_FALSE(canvas.Remove(list, {60, 20}));     // nothing there
-    EXPECT_EQ(list.list.size(), 3u);
+    EXPECT_EQ(list.Points().size(), 3u);
     EXPECT_TRUE(canvas.Remove(list, {130, 135}));
-    EXPECT_EQ(list.list.size(), 2u);
+    EXPECT_EQ(list.Points().size(), 2u);
     EXPECT_EQ(list.UndoCount(), 2);
 }
 
@@ -145,8 +145,10 @@ TEST(WaveShapingRulesTest, CurveIsTheEnginesSplineWithinTheCanvas) {
     canvas.PlacePoints(withDuplicate);
     canvas.Press(withDuplicate, {100, 60});
     ControlPointList without = withDuplicate;
-    ControlPointPtr twin = std::make_shared<ControlPoint>(*withDuplicate.list[1]);
-    withDuplicate.list.insert(withDuplicate.list.begin() + 1, twin);
+    ControlPointPtr twin = std::make_shared<ControlPoint>(*withDuplicate.Points()[1]);
+    ControlPointVector points = withDuplicate.Points();
+    points.insert(points.begin() + 1, twin);
+    withDuplicate.SetPoints(points);
     canvas.PlacePoints(without);
     canvas.PlacePoints(withDuplicate);
     const std::vector<PixelPoint> a = canvas.CurvePixels(withDuplicate), b = canvas.CurvePixels(without);
@@ -166,11 +168,11 @@ TEST(WaveShapingRulesTest, ReadOutAndTinyCanvases) {
 
     for (const ShapingCanvas tiny : {ShapingCanvas(0, 0), ShapingCanvas(1, 265), ShapingCanvas(265, 1)}) {
         ControlPointList list = Diagonal();
-        const PixelPoint before = list.list[0]->bpPoint;
+        const PixelPoint before = list.Points()[0]->bpPoint;
         tiny.PlacePoints(list);
-        EXPECT_EQ(list.list[0]->bpPoint, before);
+        EXPECT_EQ(list.Points()[0]->bpPoint, before);
         EXPECT_EQ(tiny.Press(list, {0, 0}), nullptr);
-        EXPECT_EQ(list.list.size(), 2u);
+        EXPECT_EQ(list.Points().size(), 2u);
         EXPECT_TRUE(tiny.CurvePixels(list).empty());
         EXPECT_EQ(tiny.ReadOut({0, 0}), L"");
     }

@@ -189,9 +189,9 @@ TEST(EnvelopePlayerTest, EmptyListHoldsOneOrIsSilentAndEnds) {
 TEST(EnvelopePlayerTest, ReadsTheModelListAndSkipsMissingPoints) {
     ControlPointList list;
     list.AddPoint(0.0, 0.3, 0, 0);
-    list.list.push_back(nullptr);
+    list.AppendPoint(nullptr);
     list.AddPoint(1.0, 0.6, 0, 0);
-    list.list.back()->Sustain = 1;
+    list.Points().back()->Sustain = 1;
     EnvelopePlayer player;
     player.Prepare(list);
     ASSERT_EQ(player.m_points.size(), 2u);

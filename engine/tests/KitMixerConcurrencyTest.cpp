@@ -23,19 +23,43 @@ namespace {
 
 thread_local bool t_rendering = false;  // set by the test's audio thread for itself
 
+// The default kit, played by an engine of its own.
+struct PlayedKit {
+    PlayedKit() {
+        initDefaultKit(kit);
+        mixer.AttachKit(&kit);
+        mixer.Enable();
+    }
+    Kit kit;
+    Engine engine;
+    KitMixer& mixer = engine.Mixer();
+};
+
+// Lets the threads run for a while, then stops and joins them.
+void RunFor(std::chrono::seconds time, std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+    std::this_thread::sleep_for(time);
+    stop.store(true);
+    for (auto& t : threads) t.join();
+}
+
+// Every note is cut and dropped within the fade, whatever state the threads left it in.
+void CutEveryNote(KitMixer& mixer) {
+    mixer.StopAllNotes();
+    std::vector<std::int16_t> out(2 * 128);
+    for (int b = 0; b < 200 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 128);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+}
+
 // Two control threads play, release and stop notes and move levels and pans while a third
 // renders and a fourth edits the kit under its lock and reloads instruments through the kit
 // operations, for a few seconds. Run under ThreadSanitizer as well.
 TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
-    Kit kit;
-    initDefaultKit(kit);
-    Engine engine;
-    WaveCapture& capture = engine.Capture();
+    PlayedKit played;
+    Kit& kit = played.kit;
+    KitMixer& mixer = played.mixer;
+    WaveCapture& capture = played.engine.Capture();
     ASSERT_TRUE(capture.Create());
     capture.Arm(true);
-    KitMixer& mixer = engine.Mixer();
-    mixer.AttachKit(&kit);
-    mixer.Enable();
     // An instrument file to reload, written from the kit's own first voice.
     TemporaryFolder folder;
     const std::wstring instrument = folder.Path("Kick.prm").wstring();
@@ -56,9 +80,13 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     std::atomic<long> blocks{0};
     std::atomic<long> noteOns{0};
     auto player = [&](int firstSlot) {
+        long seenBlocks = -1;
         for (unsigned i = 0; !stop.load(); ++i) {
             const int slot = (firstSlot + int(i)) % kSlotCount;
-            if (mixer.ActiveNoteCount() < 8) {
+            // The count moves only when a render call has taken the queued note-ons: one note-on
+            // per rendered block keeps the notes few, as on a machine where calls are slow.
+            if (mixer.ActiveNoteCount() < 8 && blocks.load() != seenBlocks) {
+                seenBlocks = blocks.load();
                 mixer.NoteOn(slot, int(i % 128));
                 noteOns.fetch_add(1);
             }
@@ -86,7 +114,7 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
         for (unsigned i = 0; !stop.load(); ++i) {
             std::this_thread::yield();
             if (i % 20 == 0 && files.loadParameterFile(int(i / 20 % kSlotCount), instrument)) reloads.fetch_add(1);
-            std::lock_guard<KitLock> hold(kit.m_lock);
+            const Kit::Transaction edit(kit, int(i % kSlotCount));
             VoiceParam& voice = *kit.Voice(int(i % kSlotCount));
             voice.m_name = (i % 2) ? L"バスドラム" : L"a much longer name than any short-string buffer holds";
             ControlPointList& vca = voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints;
@@ -104,20 +132,98 @@ TEST(KitMixerConcurrency, NoteEventsKitEditsAndRenderingRunTogether) {
     threads.emplace_back(player, 5);
     threads.emplace_back(renderer);
     threads.emplace_back(editor);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    stop.store(true);
-    for (auto& t : threads) t.join();
+    RunFor(std::chrono::seconds(3), stop, threads);
 
     EXPECT_GT(blocks.load(), 50);
     EXPECT_GT(noteOns.load(), 20);
     EXPECT_GT(reloads.load(), 5);
     EXPECT_EQ(rendering.Count(), 0);
     EXPECT_EQ(rendering.Releases(), 0);
-    // Every note is cut and dropped within the fade, whatever state the threads left it in.
-    mixer.StopAllNotes();
-    std::vector<std::int16_t> out(2 * 128);
-    for (int b = 0; b < 40 && mixer.ActiveNoteCount() > 0; ++b) mixer.Render(out.data(), 128);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+    CutEveryNote(mixer);
+}
+
+// For ten seconds the GUI thread edits voices under the kit lock and publishes each edit as a
+// snapshot, a MIDI thread plays, releases and stops notes and moves levels, pans and master
+// through the queue and the setters, and the audio thread renders float and 16-bit calls with
+// timed events of its own, stealing from the full pool. The audio thread allocates nothing, and
+// once it stops every replaced snapshot is freed. Run under ThreadSanitizer as well.
+TEST(KitMixerConcurrency, SnapshotsEventsAndRenderingStormTogether) {
+    PlayedKit played;
+    Kit& kit = played.kit;
+    KitMixer& mixer = played.mixer;
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0}, publishes{0}, events{0};
+    auto gui = [&] {
+        for (unsigned i = 0; !stop.load(); ++i) {
+            const int slot = int(i % kSlotCount);
+            {
+                const Kit::Transaction hold(kit, slot);
+                VoiceParam& voice = *kit.Voice(slot);
+                voice.m_voicePan = (i % 5) / 4.0;
+                ControlPointList& vca = voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints;
+                if (i % 2) vca.DeletePoint(vca.AddPoint(0.25, 0.5, 0, 0));
+            }
+            if (i % 64 == 63)
+                mixer.PublishKit();
+            else
+                mixer.PublishSlot(slot);
+            publishes.fetch_add(1);
+            std::this_thread::yield();
+        }
+    };
+    auto midi = [&] {
+        long seenBlocks = -1;
+        for (unsigned i = 0; !stop.load(); ++i) {
+            const int slot = int(i * 7 % kSlotCount);
+            // One note-on per rendered block; the audio thread's own events fill the pool.
+            if (blocks.load() != seenBlocks && mixer.NoteOn(slot, int(i % 128))) {
+                seenBlocks = blocks.load();
+                events.fetch_add(1);
+            }
+            if (i % 3 == 0) mixer.NoteOff(slot);
+            if (i % 97 == 0) mixer.StopAllNotes();
+            mixer.SetInstrumentLevel(slot, (i % 5) / 4.0);
+            mixer.SetInstrumentPan(slot, (i % 11) / 10.0);
+            mixer.SetMasterLevel(0.5 + (i % 3) / 4.0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    auto audio = [&] {
+        std::vector<float> left(512), right(512);
+        std::vector<std::int16_t> pcm(2 * 512);
+        std::vector<EngineEvent> timed;
+        for (int n = 0; n < 300; ++n) timed.push_back(EngineEvent::NoteOnAt(n % 512, n % kSlotCount, 100));
+        timed.push_back(EngineEvent::LevelAt(300, 2, 0.5));
+        timed.push_back(EngineEvent::NoteOffAt(400, 1));
+        timed.push_back(EngineEvent::AllNotesOffAt(500));
+        t_rendering = true;
+        for (unsigned i = 0; !stop.load(); ++i) {
+            if (i % 50 == 0)
+                mixer.Render(left.data(), right.data(), 512, timed.data(), static_cast<int>(timed.size()));
+            else if (i % 2)
+                mixer.Render(left.data(), right.data(), 256);
+            else
+                mixer.Render(pcm.data(), 512);
+            blocks.fetch_add(1);
+        }
+        t_rendering = false;
+    };
+    AllocationWatch rendering([](const void*) { return t_rendering; }, nullptr);
+    std::vector<std::thread> threads;
+    threads.emplace_back(gui);
+    threads.emplace_back(midi);
+    threads.emplace_back(audio);
+    RunFor(std::chrono::seconds(10), stop, threads);
+
+    // Enough of each to meet the others many times, also on a slow emulated machine.
+    EXPECT_GT(blocks.load(), 40);
+    EXPECT_GT(publishes.load(), 40);
+    EXPECT_GT(events.load(), 20);
+    EXPECT_EQ(rendering.Count(), 0);
+    EXPECT_EQ(rendering.Releases(), 0);
+    CutEveryNote(mixer);
+    mixer.ReclaimSnapshots();
+    EXPECT_EQ(mixer.ReplacedSnapshotCount(), 0);
 }
 
 // A note-off that arrives while the audio thread renders a long block takes hold within that
@@ -126,7 +232,7 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
     Kit kit;
     initDefaultKit(kit);
     VoiceParam& voice = *kit.Voice(0);
-    voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    voice.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
     // Eight sounding partials make the block long enough to be caught while it renders.
     for (int k = 1; k < kPartialCount; ++k) copyPartial(*voice.Partial(k), voice.m_partialParam1);
     constexpr int kBlock = PartialVoice::kMaxBlockFrames;
@@ -135,9 +241,9 @@ TEST(KitMixerConcurrency, AReleaseAskedDuringARenderTakesHoldWithinIt) {
     // for a while instead of a fixed number of times.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < giveUp) {
-        auto note = std::make_unique<NoteInstance>(0, PartialContext{});
-        ASSERT_TRUE(kit.CopyVoice(0, note->m_voice));
-        note->Start(127);
+        const VoiceSnapshot snapshot(voice, 0, PartialContext{});
+        auto note = std::make_unique<NoteInstance>(PartialContext{});
+        note->Start(snapshot, 127, 1.0, 0.5);
         for (int done = 0; done < 2048; done += kBlock) note->Render(kBlock, 1.0, scratch.data(), left.data(), right.data());
         ASSERT_EQ(note->m_partials[0].m_vca.m_player.GetState(), EnvelopePlayer::Sustain);
 

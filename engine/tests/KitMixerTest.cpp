@@ -108,10 +108,10 @@ TEST_F(KitMixerTest, NoteOffTakesTheOldestNoteAndOfEqualAgesTheLaterOne) {
     for (const auto& c : cases) {
         std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);
-        Voice(0).m_voicePan = 0.0;
+        target.SetInstrumentPan(0, 0.0);
         target.NoteOn(0, 127);
         for (int b = 0; b < c.blocksBetween; ++b) Render(target, 128);
-        Voice(0).m_voicePan = 1.0;
+        target.SetInstrumentPan(0, 1.0);
         target.NoteOn(0, 127);
         Render(target, 128);
         target.NoteOff(0);
@@ -131,7 +131,7 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
     for (const auto& c : cases) {
         ResetKit();
         if (c.sustain) {
-            Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+            Voice(0).m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
         }
         std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);
@@ -144,18 +144,45 @@ TEST_F(KitMixerTest, NoteOffReleasesAHeldSustainAndCutsOtherwise) {
     }
 }
 
-// Adding a note under the engine lock must not allocate, however many notes sound: the audio
-// thread waits for that lock.
-TEST_F(KitMixerTest, NoteOnNeverAllocatesWhileHoldingTheEngineLock) {
-    const auto heldHere = [](const void* lock) { return static_cast<const CriticalLock*>(lock)->HeldByCurrentThread(); };
-    AllocationWatch watch(heldHere, &mixer.EngineLock());
-    for (int n = 0; n < 260; ++n) mixer.NoteOn(n % kSlotCount, 100);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 260);
+thread_local bool t_rendering = false;
+
+// Everything a render call does with notes and snapshots comes from the pool and from what the
+// GUI thread prepared: starting notes (more than the pool holds, so that the oldest are stolen),
+// releasing and cutting them, and taking up snapshots published between the calls.
+TEST_F(KitMixerTest, NotesAndSnapshotsInsideTheRenderCallAllocateNothing) {
+    mixer.Enable();
+    std::vector<EngineEvent> events;
+    for (int n = 0; n < KitMixer::kNotePoolCapacity + 4; ++n) events.push_back(EngineEvent::NoteOnAt(n % 128, n % kSlotCount, 100));
+    events.push_back(EngineEvent::NoteOffAt(127, 3));
+    std::vector<float> left(128), right(128);
+    std::vector<std::int16_t> block(2 * 256);
+    AllocationWatch watch([](const void*) { return t_rendering; }, nullptr);
+    const auto render = [&](auto&& call) {
+        t_rendering = true;
+        call();
+        t_rendering = false;
+    };
+    render([&] { mixer.Render(left.data(), right.data(), 128, events.data(), static_cast<int>(events.size())); });
+    EXPECT_EQ(mixer.ActiveNoteCount(), KitMixer::kNotePoolCapacity + 4);
+    for (int round = 0; round < 4; ++round) {
+        Voice(round).m_voicePan = 0.25 * round;
+        mixer.PublishSlot(round);
+        mixer.NoteOn(round, 90);
+        mixer.NoteOff(5);
+        render([&] { mixer.Render(block.data(), 256); });
+    }
+    mixer.StopAllNotes();
+    render([&] {
+        for (int b = 0; b < 40; ++b) mixer.Render(block.data(), 256);
+    });
+    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
     EXPECT_EQ(watch.Count(), 0);
+    EXPECT_EQ(watch.Releases(), 0);
 }
 
 TEST_F(KitMixerTest, TheNoteAndTheMixAreEachClipped) {
     Voice(0).m_voiceLevel = 1000.0;
+    mixer.PublishSlot(0);
     mixer.Enable();
     mixer.NoteOn(0, 127);
     // One note: its mono signal is clipped to 1 before panning, so a centred note peaks at
@@ -264,6 +291,7 @@ TEST_F(KitMixerTest, OutsideValuesNeverCrashOrLeaveTheirRange) {
         std::unique_ptr<Engine> holder;
         KitMixer& target = NewMixer(holder);
         c.edit(Voice(0), target);
+        target.PublishSlot(0);
         target.NoteOn(0, 127);
         const Block out = Render(target, 1024);
         EXPECT_EQ(Peak(out, 0) > 100, c.left) << c.name;
@@ -273,12 +301,18 @@ TEST_F(KitMixerTest, OutsideValuesNeverCrashOrLeaveTheirRange) {
 
 TEST_F(KitMixerTest, ANoteWithoutActivePartialsIsDroppedAfterItsFirstBlock) {
     for (int k = 0; k < kPartialCount; ++k) Voice(5).Partial(k)->m_type = OSC_OFF;
+    mixer.PublishSlot(5);
     mixer.Enable();
-    mixer.NoteOn(5, 127);
-    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
-    EXPECT_EQ(Peak(Render(128), 0), 0);
+    // The note starts at frame 64 and is gone when its first span ends; the capture restarts
+    // at its start, which tells that it was played at all.
+    ASSERT_TRUE(capture.Create());
+    capture.Arm(true);
+    std::vector<float> left(128), right(128);
+    const EngineEvent noteOn = EngineEvent::NoteOnAt(64, 5, 127);
+    mixer.Render(left.data(), right.data(), 128, &noteOn, 1);
+    EXPECT_EQ(capture.WriteIndex(), 64);
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float s) { return s == 0.0f; }));
     EXPECT_EQ(mixer.ActiveNoteCount(), 0);
-    mixer.DestroyFinishedNotes();
 }
 
 TEST_F(KitMixerTest, TheCaptureFollowsTheMixAndRestartsAtEachNoteOn) {

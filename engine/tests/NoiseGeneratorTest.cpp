@@ -37,7 +37,8 @@ TEST(NoiseGenerator, ProgramSourceRepeatsAcrossInstancesAndSystemSourceDoesNot) 
 }
 
 TEST(NoiseGenerator, FailingSystemSourceFallsBackToItsOwnStream) {
-    NoiseGenerator noise(&FailingSource);
+    RandomSource failing(&FailingSource);
+    NoiseGenerator noise(&failing);
     noise.Fill(1024);
     EXPECT_TRUE(noise.UsedFallback());
     double mean = 0.0, energy = 0.0;

@@ -19,8 +19,7 @@ namespace {
 constexpr int kBlock = 128;
 
 void AddPoint(EnvParam& env, double seconds, double value, bool sustain = false) {
-    env.m_controlPoints.AddPoint(seconds, value, 0, 0)->Sustain = sustain ? 1 : 0;
-    env.m_controlPoints.MarkRelease();
+    env.m_controlPoints.AddPoint(seconds, value, 0, 0, sustain);
 }
 
 // A partial whose envelopes all hold 1.0 and whose filters are all bypassed.
@@ -104,7 +103,7 @@ TEST(PartialVoiceTest, StepFrequenciesAreLimitedTo20To20000Hz) {
     for (auto [factor, hz] : {std::pair{0.001, 20.0}, std::pair{100.0, 20000.0}}) {
         Rig rig;
         PartialParam p = Plain(OSC_SAW);
-        p.m_pitchEnv.m_controlPoints.list[0]->m_y = factor;
+        p.m_pitchEnv.m_controlPoints.Points()[0]->m_y = factor;
         auto voice = Started(rig, p);
         // The start frequency is not limited; the first step ramps to the limit by sample 32.
         EXPECT_DOUBLE_EQ(voice->m_saw.m_increment, 440.0 * factor / 44100.0);
@@ -135,7 +134,7 @@ TEST(PartialVoiceTest, MetallicAndNoiseIgnorePitchAndDetune) {
         PartialParam plain = Plain(type);
         plain.m_metallic.m_bVandraSet = true;  // fixed frequencies, phases 0
         PartialParam bent = plain;
-        bent.m_pitchEnv.m_controlPoints.list[0]->m_y = 3.0;
+        bent.m_pitchEnv.m_controlPoints.Points()[0]->m_y = 3.0;
         bent.m_detune = 1200.0;
         auto a = Started(plainRig, plain);
         auto b = Started(bentRig, bent);
@@ -189,7 +188,7 @@ PartialParam Rich() {
     p.m_vcfParam.m_offsetFreq = 800.0;
     p.m_vcfParam.m_velocityDepth = 0.5;
     AddPoint(p.m_vcfParam.m_VCFFcEnv, 0.3, 0.2);
-    p.m_vcaParam.m_envParam.m_controlPoints.list[0]->m_y = 0.0;
+    p.m_vcaParam.m_envParam.m_controlPoints.Points()[0]->m_y = 0.0;
     AddPoint(p.m_vcaParam.m_envParam, 0.005, 1.0);
     AddPoint(p.m_vcaParam.m_envParam, 0.5, 0.0);
     return p;
@@ -231,7 +230,7 @@ TEST(PartialVoiceTest, ReleasedCutoffEnvelopeScalesFromWhereItWas) {
     PartialParam p = Plain(OSC_SAW);
     p.m_vcfParam.m_bThru = false;
     EnvParam& cutoff = p.m_vcfParam.m_VCFFcEnv;
-    cutoff.m_controlPoints.list[0]->m_y = 0.2;
+    cutoff.m_controlPoints.Points()[0]->m_y = 0.2;
     AddPoint(cutoff, 0.001, 2.0, true);
     AddPoint(cutoff, 0.1, 1.0);
     auto voice = Started(rig, p);
@@ -312,8 +311,8 @@ TEST(PartialVoiceTest, HostileParametersGiveFiniteOutput) {
         [](PartialParam& p) { p.gNoteNo = INT_MAX; },
         [](PartialParam& p) { p.gNoteNo = INT_MIN; p.m_detune = -1e300; },
         [](PartialParam& p) { p.m_detune = 1e300; p.m_type = OSC_SQUARE; p.m_duty = 1e300; },
-        [](PartialParam& p) { p.m_pitchEnv.m_controlPoints.list[0]->m_y = -1.0; },
-        [](PartialParam& p) { p.m_pitchEnv.m_controlPoints.list[0]->m_y = 1e300; },
+        [](PartialParam& p) { p.m_pitchEnv.m_controlPoints.Points()[0]->m_y = -1.0; },
+        [](PartialParam& p) { p.m_pitchEnv.m_controlPoints.Points()[0]->m_y = 1e300; },
         [](PartialParam& p) { p.m_pitchEnv.m_controlPoints.Clear(); p.m_vcaParam.m_envParam.m_controlPoints.Clear(); },
         [](PartialParam& p) { p.m_type = OSC_METALLIC; p.m_metallic.m_num = 1000000000; p.m_metallic.m_freqencyL = 0; },
         [](PartialParam& p) { p.m_biquad1.m_bThru = false; p.m_biquad1.m_freq = 30000; p.m_biquad1.m_q = 0; },
@@ -321,7 +320,7 @@ TEST(PartialVoiceTest, HostileParametersGiveFiniteOutput) {
         [](PartialParam& p) { p.m_filterConnection = FILTER_PARALLEL; p.m_biquadLevel1 = 1e300; p.m_biquad1.m_gain = 1e300; p.m_biquad1.m_q = 1e300; },
         [](PartialParam& p) { p.m_vcfParam.m_bThru = false; p.m_vcfParam.m_resonance = 1e300; p.m_vcfParam.m_offsetFreq = 1e300; },
         [](PartialParam& p) { p.m_vcfParam.m_bThru = false; p.m_vcfParam.m_VCFFcEnv.m_envDepth = -1; },
-        [](PartialParam& p) { p.m_oscVcaParam.m_envDepth = 1e300; p.m_partialLevel = 1e300; p.m_oscVcaParam.m_controlPoints.list[0]->m_y = 1e300; },
+        [](PartialParam& p) { p.m_oscVcaParam.m_envDepth = 1e300; p.m_partialLevel = 1e300; p.m_oscVcaParam.m_controlPoints.Points()[0]->m_y = 1e300; },
         [](PartialParam& p) { p.m_partialLevel = std::nan(""); p.m_biquadLevel2 = std::numeric_limits<double>::infinity(); },
         [](PartialParam& p) {
             p.m_waveShaping.m_bThru = false;

@@ -5,7 +5,6 @@
 #include "engine/Engine.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/PartialVoice.h"
-#include "engine/SeededRandom.h"
 #include "model/DefaultKit.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +19,7 @@
 namespace {
 
 void AddPoint(EnvParam& env, double seconds, double value, bool sustain = false) {
-    env.m_controlPoints.AddPoint(seconds, value, 0, 0)->Sustain = sustain ? 1 : 0;
-    env.m_controlPoints.MarkRelease();
+    env.m_controlPoints.AddPoint(seconds, value, 0, 0, sustain);
 }
 
 // Attack, decay to a held point, release.
@@ -184,9 +182,8 @@ std::uint64_t Fnv(const std::vector<std::int16_t>& samples) {
 
 // The script rendered by a fresh engine in calls of at most block frames.
 std::vector<std::int16_t> RenderScript(int block) {
-    SeedRandomSource(1234);
     auto kit = ChecksumKit();
-    auto engine = std::make_unique<Engine>(&ReadSeededRandom);
+    auto engine = std::make_unique<Engine>(RandomSource::Seed{1234});
     KitMixer& mixer = engine->Mixer();
     mixer.AttachKit(kit.get());
     mixer.Enable();
@@ -222,12 +219,12 @@ TEST(RenderChecksumTest, TheScriptRendersToItsKnownChecksumForEveryBlockSize) {
 // rendered in calls of 1, 37, 128 and 1000 samples by turns, released after 0.2 s and cut after
 // 0.5 s. The bits of every sample go into the checksum.
 std::uint64_t PartialChecksum() {
-    SeedRandomSource(99);
     auto kit = ChecksumKit();
     CutoffOffsetTable table;
-    NoiseGenerator noise(&ReadSeededRandom);
+    RandomSource random(RandomSource::Seed{99});
+    NoiseGenerator noise(&random);
     ShaperCanvasSize canvas;
-    const PartialContext context{&table, &noise, &canvas, &ReadSeededRandom};
+    const PartialContext context{&table, &noise, &canvas, &random};
     std::uint64_t hash = 14695981039346656037ull;
     const int sizes[] = {1, 37, 128, 1000};
     for (int slot = 0; slot < 3; ++slot) {

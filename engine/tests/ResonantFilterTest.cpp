@@ -15,7 +15,7 @@ namespace {
 const double kPi = std::acos(-1.0);
 
 void AddPoint(VCFParam& param, int sample, double y, int sustain = 0, int relSample = 0) {
-    param.m_VCFFcEnv.m_controlPoints.list.push_back(MakePoint(sample, y, sustain, relSample));
+    param.m_VCFFcEnv.m_controlPoints.AppendPoint(MakePoint(sample, y, sustain, relSample));
 }
 
 VCFParam FlatParam(double envelope, double depth, double offset, double resonance) {

@@ -112,7 +112,7 @@ ControlPointList Curve(std::initializer_list<std::pair<double, double>> xy) {
         auto point = std::make_shared<ControlPoint>();
         point->m_x = x;
         point->m_y = y;
-        list.list.push_back(point);
+        list.AppendPoint(point);
     }
     return list;
 }

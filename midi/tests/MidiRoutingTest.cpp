@@ -160,6 +160,7 @@ TEST(MidiRouting, TheEngineTargetPlaysTheKitAndClearsTheCapture) {
     EXPECT_NE(engine.Capture().Sample(10), 0.0);  // no instrument: the capture stays
     RouteShortMessage(Message(0x99, 42, 100), settings, target);
     EXPECT_EQ(engine.Capture().Sample(10), 0.0);
+    engine.Mixer().Render(block.data(), 256);
     EXPECT_EQ(engine.Mixer().ActiveNoteCount(), 2);
     RouteShortMessage(Message(0xB9, 95, 0), settings, target);
     EXPECT_EQ(engine.Mixer().InstrumentLevel(4), 0.0);

@@ -28,7 +28,7 @@ TEST(DefaultKit, EveryPartialHasTheDefaultCurvesWithoutHistory) {
         EXPECT_EQ(voice.m_voiceNo, slot);
         EXPECT_TRUE(voice.m_bON);
         EXPECT_EQ(voice.m_name, L"NO NAME");
-        EXPECT_EQ(kit.NoteMap[static_cast<size_t>(slot)].load(), DefaultNoteMap[static_cast<size_t>(slot)]);
+        EXPECT_EQ(kit.m_slots[static_cast<size_t>(slot)].note.load(), DefaultNoteMap[static_cast<size_t>(slot)]);
         for (int k = 0; k < kPartialCount; ++k) {
             const PartialParam& partial = *voice.Partial(k);
             EXPECT_EQ(partial.m_type, k == 0 ? OSC_SAW : OSC_OFF) << "slot " << slot << " P" << k + 1;
@@ -37,7 +37,7 @@ TEST(DefaultKit, EveryPartialHasTheDefaultCurvesWithoutHistory) {
             EXPECT_TRUE(partial.m_waveShaping.m_bThru);
             for (const CurveShape& curve : kCurves) {
                 const ControlPointList& list = curve.list(partial);
-                EXPECT_EQ(list.list.size(), curve.points) << curve.name << " slot " << slot << " P" << k + 1;
+                EXPECT_EQ(list.Points().size(), curve.points) << curve.name << " slot " << slot << " P" << k + 1;
                 EXPECT_EQ(list.UndoCount(), 0) << curve.name;
                 EXPECT_EQ(list.RedoCount(), 0) << curve.name;
             }
@@ -49,24 +49,24 @@ TEST(DefaultKit, PointsCarryTimesValuesAndFixedFlags) {
     Kit kit;
     initDefaultKit(kit);
     const PartialParam& p = kit.Voice(5)->m_partialParam3;
-    const auto& cutoff = p.m_vcfParam.m_VCFFcEnv.m_controlPoints.list;
+    const auto& cutoff = p.m_vcfParam.m_VCFFcEnv.m_controlPoints.Points();
     EXPECT_EQ(cutoff[0]->m_sample, 0);
     EXPECT_DOUBLE_EQ(cutoff[0]->m_y, 100.0);
     EXPECT_EQ(cutoff[0]->bFixedX, 1);
     EXPECT_EQ(cutoff[1]->m_sample, 44100);
     EXPECT_DOUBLE_EQ(cutoff[1]->m_y, 1.0);
     EXPECT_EQ(cutoff[1]->bFixedX + cutoff[1]->bFixedY, 0);
-    const auto& amplifier = p.m_vcaParam.m_envParam.m_controlPoints.list;
+    const auto& amplifier = p.m_vcaParam.m_envParam.m_controlPoints.Points();
     EXPECT_EQ(amplifier[1]->m_sample, 88200);
     EXPECT_DOUBLE_EQ(amplifier[1]->m_y, 0.00001);
     EXPECT_EQ(amplifier[1]->bFixedX, 0);
     EXPECT_EQ(amplifier[1]->bFixedY, 1);
-    const auto& shaping = p.m_waveShaping.m_controlPoints.list;
+    const auto& shaping = p.m_waveShaping.m_controlPoints.Points();
     EXPECT_DOUBLE_EQ(shaping[0]->m_x, -1.0);
     EXPECT_DOUBLE_EQ(shaping[0]->m_y, -1.0);
     EXPECT_DOUBLE_EQ(shaping[1]->m_x, 1.0);
     EXPECT_DOUBLE_EQ(shaping[1]->m_y, 1.0);
-    EXPECT_DOUBLE_EQ(p.m_pitchEnv.m_controlPoints.list[0]->m_y, 1.0);
+    EXPECT_DOUBLE_EQ(p.m_pitchEnv.m_controlPoints.Points()[0]->m_y, 1.0);
     EXPECT_DOUBLE_EQ(p.m_pitchEnv.m_envDepth, 0.0);
 }
 

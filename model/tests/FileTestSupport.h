@@ -26,17 +26,8 @@ public:
 
 class RecordingControls : public InstrumentControls {
 public:
-    RecordingControls() {
-        levels.fill(1.0);
-        pans.fill(0.5);
-    }
     void RefreshInstrument(int slot) override { refreshed.push_back(slot); }
-    void SetInstrumentLevel(int slot, double level) override { levels[static_cast<size_t>(slot)] = level; }
-    void SetInstrumentPan(int slot, double pan) override { pans[static_cast<size_t>(slot)] = pan; }
-    double InstrumentLevel(int slot) const override { return levels[static_cast<size_t>(slot)]; }
-    double InstrumentPan(int slot) const override { return pans[static_cast<size_t>(slot)]; }
     void SetMasterLevel(double level) override { master = level; }
-    std::array<double, kSlotCount> levels{}, pans{};
     double master = 1.0;
     std::vector<int> refreshed;
 };

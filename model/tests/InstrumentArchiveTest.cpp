@@ -162,10 +162,10 @@ TEST_F(FirstFormat, ReadsWithTheDefaultsOfTheFieldsItLacks) {
     EXPECT_DOUBLE_EQ(p1.m_vcfParam.m_offsetFreq, 10.0);    // 5.0 in the file
     EXPECT_DOUBLE_EQ(voice.m_partialParam2.m_vcfParam.m_offsetFreq, 200.0);
     EXPECT_DOUBLE_EQ(p1.m_vcfParam.m_resonance, 2.5);
-    const ControlPoint& point = *p1.m_vcaParam.m_envParam.m_controlPoints.list.at(0);
+    const ControlPoint& point = *p1.m_vcaParam.m_envParam.m_controlPoints.Points().at(0);
     EXPECT_EQ(point.Type, CP_ROLE_NORMAL);
     EXPECT_EQ(point.bpPoint, (PixelPoint{12, 34}));
-    EXPECT_TRUE(voice.m_partialParam3.m_waveShaping.m_controlPoints.list.empty());
+    EXPECT_TRUE(voice.m_partialParam3.m_waveShaping.m_controlPoints.Points().empty());
     // The last point read decides the marker size every point shares.
     EXPECT_EQ(ControlPoint::sizeX, 9);
     ASSERT_NE(drum.NoiseGeneratorParam, nullptr);

@@ -43,7 +43,7 @@ TEST(KitDialogRules, NoteRowsAreTakenUpToTheFirstInvalidRow) {
         EXPECT_EQ(ApplyNoteRows(kit, rows), c.badSlot);
         const int taken = c.badSlot < 0 ? kSlotCount : c.badSlot;
         for (int slot = 0; slot < kSlotCount; ++slot)
-            EXPECT_EQ(kit.NoteMap[static_cast<size_t>(slot)].load(),
+            EXPECT_EQ(kit.m_slots[static_cast<size_t>(slot)].note.load(),
                       slot < taken ? 60 + slot : DefaultNoteMap[static_cast<size_t>(slot)])
                 << "bad row " << c.badSlot << ", slot " << slot;
     }
@@ -148,9 +148,9 @@ TEST_F(KitChangeTracking, AFieldEditedAndEditedBackAndTheNoteMap) {
     copyVoice(*kit.Voice(9), saved);
     EXPECT_FALSE(files.HasUnsavedChanges());
 
-    kit.NoteMap[2] = 60;
+    kit.m_slots[2].note = 60;
     EXPECT_TRUE(files.HasUnsavedChanges());
-    kit.NoteMap[2] = DefaultNoteMap[2];
+    kit.m_slots[2].note = DefaultNoteMap[2];
     EXPECT_FALSE(files.HasUnsavedChanges());
 
     // Run-time state is not an edit, nor is what an editor marks on a list to show it.
@@ -164,7 +164,7 @@ TEST_F(KitChangeTracking, AFieldEditedAndEditedBackAndTheNoteMap) {
     shown.m_partial = CURVE_PARTIAL_P7;
     shown.m_envID = CURVE_VCF_CUTOFF;
     kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.m_bActive = true;
-    kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.list.front()->bpPoint = PixelPoint{17, 250};
+    kit.Voice(3)->m_partialParam7.m_waveShaping.m_controlPoints.Points().front()->bpPoint = PixelPoint{17, 250};
     EXPECT_FALSE(files.HasUnsavedChanges());
     EXPECT_TRUE(files.MayDiscardKit());
     EXPECT_TRUE(view.asked.empty());
@@ -172,7 +172,7 @@ TEST_F(KitChangeTracking, AFieldEditedAndEditedBackAndTheNoteMap) {
 
 TEST_F(KitChangeTracking, SavingOrLoadingTheWholeKitMakesItClean) {
     kit.Voice(4)->m_name = L"Tom";
-    kit.NoteMap[4] = 70;
+    kit.m_slots[4].note = 70;
     ASSERT_TRUE(files.HasUnsavedChanges());
     view.answer = false;
     EXPECT_FALSE(files.MayDiscardKit());
@@ -205,7 +205,7 @@ TEST_F(KitChangeTracking, SavingOrLoadingTheWholeKitMakesItClean) {
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(view.asked, (std::vector<int>{-1, -1}));  // once for the kit, never per slot
     EXPECT_DOUBLE_EQ(kit.Voice(4)->m_partialParam1.m_detune, 0.0);
-    EXPECT_EQ(kit.NoteMap[4].load(), 70);
+    EXPECT_EQ(kit.m_slots[4].note.load(), 70);
     EXPECT_FALSE(files.HasUnsavedChanges());
 }
 
@@ -245,43 +245,43 @@ TEST_F(KitChangeTracking, LevelsAndPansCountAsTheKitFileKeepsThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.move);
-        controls = RecordingControls();
+        kit.ResetMixerValues();
         files.RememberKit();
-        controls.levels[static_cast<size_t>(c.slot)] = c.level;
-        controls.pans[static_cast<size_t>(c.slot)] = c.pan;
+        kit.m_slots[static_cast<size_t>(c.slot)].level = c.level;
+        kit.m_slots[static_cast<size_t>(c.slot)].pan = c.pan;
         EXPECT_EQ(files.HasUnsavedChanges(), c.unsaved);
         view.asked.clear();
         view.answer = false;
         EXPECT_EQ(files.MayDiscardKit(), !c.unsaved);
         EXPECT_EQ(view.asked.size(), c.unsaved ? 1u : 0u);
     }
-    controls = RecordingControls();
+    kit.ResetMixerValues();
     files.RememberKit();
     controls.master = 0.2;  // no file keeps the master
     EXPECT_FALSE(files.HasUnsavedChanges());
 
     // Saved, the moved levels are the kit's; loaded back, they are clean again.
-    controls.levels[4] = 0.5;
-    controls.pans[9] = 0.25;
+    kit.m_slots[4].level = 0.5;
+    kit.m_slots[9].pan = 0.25;
     const KitSaveRequest request = WholeKitSave("levels.allprm");
     {
         ScopedMessages scope(messages);
         ASSERT_TRUE(files.saveKitFile(request));
     }
     EXPECT_FALSE(files.HasUnsavedChanges());
-    controls.levels[4] = 1.0;
+    kit.m_slots[4].level = 1.0;
     ASSERT_TRUE(files.HasUnsavedChanges());
     view.answer = true;
     {
         ScopedMessages scope(messages);
         ASSERT_TRUE(files.loadKitFile(request.path));
     }
-    EXPECT_NEAR(controls.levels[4], 0.5, 1.0 / 127);
+    EXPECT_NEAR(kit.m_slots[4].level, 0.5, 1.0 / 127);
     EXPECT_FALSE(files.HasUnsavedChanges());
 }
 
 TEST_F(KitChangeTracking, AFailedKitLoadLeavesTheKitUnsaved) {
-    controls.levels[3] = 0.3;
+    kit.m_slots[3].level = 0.3;
     folder.Write("text.allprm", "This is\nnot a kit\n");
     folder.Write("missing.allprm", "1,other.prm\n2,gone.prm\n");
     view.answer = true;
@@ -291,7 +291,7 @@ TEST_F(KitChangeTracking, AFailedKitLoadLeavesTheKitUnsaved) {
     }
     EXPECT_TRUE(view.asked.empty());  // refused before the question
     EXPECT_TRUE(files.HasUnsavedChanges());
-    EXPECT_DOUBLE_EQ(controls.levels[3], 0.3);
+    EXPECT_DOUBLE_EQ(kit.m_slots[3].level, 0.3);
     {
         ScopedMessages scope(messages);
         EXPECT_FALSE(files.loadKitFile(folder.Wide("missing.allprm")));
@@ -305,7 +305,7 @@ TEST_F(KitChangeTracking, AFailedKitLoadLeavesTheKitUnsaved) {
 }
 
 TEST_F(KitChangeTracking, AnInstrumentLoadThatStartsTheMixerOverAsksForTheLevelsItThrowsAway) {
-    controls.levels[6] = 0.4;
+    kit.m_slots[6].level = 0.4;
     controls.master = 0.5;
     view.answer = false;  // Cancel: nothing changes
     {
@@ -313,7 +313,7 @@ TEST_F(KitChangeTracking, AnInstrumentLoadThatStartsTheMixerOverAsksForTheLevels
         EXPECT_FALSE(files.loadParameterFileStartingMixerOver(2, folder.Wide("other.prm")));
     }
     EXPECT_EQ(view.asked, std::vector<int>{-1});
-    EXPECT_DOUBLE_EQ(controls.levels[6], 0.4);
+    EXPECT_DOUBLE_EQ(kit.m_slots[6].level, 0.4);
     EXPECT_DOUBLE_EQ(controls.master, 0.5);
     EXPECT_NE(kit.Voice(2)->m_name, L"Other");
 
@@ -322,11 +322,11 @@ TEST_F(KitChangeTracking, AnInstrumentLoadThatStartsTheMixerOverAsksForTheLevels
         ScopedMessages scope(messages);
         EXPECT_TRUE(files.loadParameterFileStartingMixerOver(2, folder.Wide("other.prm")));
         // A file that is not taken starts nothing over.
-        controls.levels[6] = 0.4;
+        kit.m_slots[6].level = 0.4;
         EXPECT_FALSE(files.loadParameterFileStartingMixerOver(2, folder.Wide("none.prm")));
     }
     EXPECT_EQ(kit.Voice(2)->m_name, L"Other");
-    EXPECT_DOUBLE_EQ(controls.levels[6], 0.4);
+    EXPECT_DOUBLE_EQ(kit.m_slots[6].level, 0.4);
     EXPECT_DOUBLE_EQ(controls.master, 1.0);
     EXPECT_EQ(view.title, L"ZovUraravE : other.prm");
 }

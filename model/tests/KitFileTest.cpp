@@ -81,7 +81,8 @@ protected:
     void FreshKit() {
         initDefaultKit(kit);
         for (int slot = 0; slot < kSlotCount; ++slot) kit.Voice(slot)->m_name = L"NO NAME";
-        for (auto& note : kit.NoteMap) note = 99;
+        for (SlotSettings& slot : kit.m_slots) slot.note = 99;
+        kit.ResetMixerValues();
         controls = RecordingControls();
         view = RecordingKitView();
     }
@@ -104,21 +105,21 @@ protected:
 };
 
 TEST_F(KitFileOperations, ListedSlotsTakeTheirFilesOthersKeepVoicesAndDefaultNotes) {
-    controls.levels[7] = 0.2;  // a slot the file does not list starts over with the rest of the mixer
-    controls.pans[7] = 0.9;
+    kit.m_slots[7].level = 0.2;  // a slot the file does not list starts over with the rest of the mixer
+    kit.m_slots[7].pan = 0.9;
     controls.master = 0.3;
     ASSERT_TRUE(Load("1,v3.prm,36,100,65\r\n\r\n16,v15.prm\n"));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(kit.Voice(0)->m_name, L"v3");
     EXPECT_EQ(kit.Voice(15)->m_name, L"v15");
     EXPECT_EQ(kit.Voice(7)->m_name, L"NO NAME");
-    EXPECT_EQ(kit.NoteMap[0].load(), 36);
-    EXPECT_EQ(kit.NoteMap[7].load(), 56);
-    EXPECT_DOUBLE_EQ(controls.levels[0], 100.0 / 127.0);
-    EXPECT_DOUBLE_EQ(controls.pans[0], 65.0 / 127.0);
-    EXPECT_DOUBLE_EQ(controls.pans[15], 0.5);
-    EXPECT_DOUBLE_EQ(controls.levels[7], 1.0);
-    EXPECT_DOUBLE_EQ(controls.pans[7], 0.5);
+    EXPECT_EQ(kit.m_slots[0].note.load(), 36);
+    EXPECT_EQ(kit.m_slots[7].note.load(), 56);
+    EXPECT_DOUBLE_EQ(kit.m_slots[0].level, 100.0 / 127.0);
+    EXPECT_DOUBLE_EQ(kit.m_slots[0].pan, 65.0 / 127.0);
+    EXPECT_DOUBLE_EQ(kit.m_slots[15].pan, 0.5);
+    EXPECT_DOUBLE_EQ(kit.m_slots[7].level, 1.0);
+    EXPECT_DOUBLE_EQ(kit.m_slots[7].pan, 0.5);
     EXPECT_DOUBLE_EQ(controls.master, 1.0);
     std::vector<int> everySlot;
     for (int slot = 0; slot < kSlotCount; ++slot) everySlot.push_back(slot);
@@ -137,7 +138,7 @@ TEST_F(KitFileOperations, BadLinesAreReportedOnceAndSkipped) {
                                                   L"Read Error : Inst.No. Under1"}));
     EXPECT_EQ(kit.Voice(1)->m_name, L"v2");
     EXPECT_EQ(kit.Voice(2)->m_name, L"v4");
-    EXPECT_EQ(kit.NoteMap[2].load(), 41);
+    EXPECT_EQ(kit.m_slots[2].note.load(), 41);
     EXPECT_EQ(kit.Voice(0)->m_name, L"NO NAME");
 }
 
@@ -182,13 +183,13 @@ TEST_F(KitFileOperations, ARealKitWithBadLinesLoadsItsGoodLinesAndNamesTheBadOne
         for (int slot = 1; slot <= c.lastSlot; ++slot) {
             const auto index = static_cast<size_t>(slot - 1);
             EXPECT_EQ(kit.Voice(slot - 1)->m_name, L"v" + std::to_wstring(15 - slot));
-            EXPECT_EQ(kit.NoteMap[index].load(), 60 + slot);
-            EXPECT_DOUBLE_EQ(controls.levels[index], 100.0 / 127.0);
-            EXPECT_DOUBLE_EQ(controls.pans[index], 30.0 / 128.0);
+            EXPECT_EQ(kit.m_slots[index].note.load(), 60 + slot);
+            EXPECT_DOUBLE_EQ(kit.m_slots[index].level, 100.0 / 127.0);
+            EXPECT_DOUBLE_EQ(kit.m_slots[index].pan, 30.0 / 128.0);
         }
         EXPECT_EQ(kit.Voice(15)->m_name, L"NO NAME");
-        EXPECT_EQ(kit.NoteMap[15].load(), DefaultNoteMap[15]);
-        EXPECT_DOUBLE_EQ(controls.levels[15], 1.0);
+        EXPECT_EQ(kit.m_slots[15].note.load(), DefaultNoteMap[15]);
+        EXPECT_DOUBLE_EQ(kit.m_slots[15].level, 1.0);
         EXPECT_EQ(view.title, L"ZovUraravE : kit.allprm");
     }
 }
@@ -211,8 +212,8 @@ TEST_F(KitFileOperations, AFileThatIsNoKitIsRefusedWithOneMessageAndChangesNothi
         SCOPED_TRACE(c.file);
         FreshKit();
         kit.Voice(2)->m_name = L"kept";
-        controls.levels[2] = 0.25;
-        controls.pans[2] = 0.75;
+        kit.m_slots[2].level = 0.25;
+        kit.m_slots[2].pan = 0.75;
         controls.master = 0.4;
         RecordingKitView before = view;
         ASSERT_TRUE(folder.Write(c.file, c.bytes));
@@ -227,10 +228,10 @@ TEST_F(KitFileOperations, AFileThatIsNoKitIsRefusedWithOneMessageAndChangesNothi
         EXPECT_EQ(refused.shown[0].icon, MessageIcon::Error);
         EXPECT_EQ(kit.Voice(2)->m_name, L"kept");
         EXPECT_EQ(kit.Voice(0)->m_name, L"NO NAME");
-        for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kit.NoteMap[static_cast<size_t>(slot)].load(), 99);
-        EXPECT_DOUBLE_EQ(controls.levels[2], 0.25);
-        EXPECT_DOUBLE_EQ(controls.pans[2], 0.75);
-        EXPECT_DOUBLE_EQ(controls.levels[0], 1.0);
+        for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kit.m_slots[static_cast<size_t>(slot)].note.load(), 99);
+        EXPECT_DOUBLE_EQ(kit.m_slots[2].level, 0.25);
+        EXPECT_DOUBLE_EQ(kit.m_slots[2].pan, 0.75);
+        EXPECT_DOUBLE_EQ(kit.m_slots[0].level, 1.0);
         EXPECT_DOUBLE_EQ(controls.master, 0.4);
         // Nothing of the window changed either: no knob, no label, no title, the editor stays.
         EXPECT_EQ(view.knobs, before.knobs);
@@ -253,7 +254,7 @@ TEST_F(KitFileOperations, EmptyAndMissingKitFiles) {
         messages.shown.clear();
         EXPECT_FALSE(Load(text));
         EXPECT_EQ(Texts(), std::vector<std::wstring>{L"Read Error : No Inst."});
-        EXPECT_EQ(kit.NoteMap[4].load(), 99);  // nothing was read, nothing changes
+        EXPECT_EQ(kit.m_slots[4].note.load(), 99);  // nothing was read, nothing changes
         EXPECT_EQ(view.editorCloses, 0);
     }
     messages.shown.clear();
@@ -266,21 +267,21 @@ TEST_F(KitFileOperations, StartupKitIsLoadedOnlyWhenPresent) {
     ScopedMessages scope(messages);
     const std::string programFolder = folder.Path("").string();
     EXPECT_FALSE(files.loadStartupKit(std::wstring(programFolder.begin(), programFolder.end())));
-    EXPECT_EQ(kit.NoteMap[0].load(), 99);
+    EXPECT_EQ(kit.m_slots[0].note.load(), 99);
     folder.Write("default.allprm", "16,v3.prm,60\n");
     EXPECT_TRUE(files.loadStartupKit(std::wstring(programFolder.begin(), programFolder.end())));
     EXPECT_EQ(kit.Voice(15)->m_name, L"v3");
-    EXPECT_EQ(kit.NoteMap[15].load(), 60);
-    EXPECT_EQ(kit.NoteMap[0].load(), 35);
+    EXPECT_EQ(kit.m_slots[15].note.load(), 60);
+    EXPECT_EQ(kit.m_slots[0].note.load(), 35);
     EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(KitFileOperations, SavedKitLoadsBackIntoAnotherKit) {
     kit.Voice(3)->m_partialParam2.m_detune = 3.0;
-    kit.NoteMap[3] = 77;
-    controls.levels[3] = 0.4;
-    controls.pans[3] = 0.7;
-    controls.pans[4] = 1.0;
+    kit.m_slots[3].note = 77;
+    kit.m_slots[3].level = 0.4;
+    kit.m_slots[3].pan = 0.7;
+    kit.m_slots[4].pan = 1.0;
     KitSaveRequest request;
     request.path = folder.Wide("mine.allprm");
     request.checked[3] = request.checked[4] = request.checked[6] = true;
@@ -310,10 +311,10 @@ TEST_F(KitFileOperations, SavedKitLoadsBackIntoAnotherKit) {
     EXPECT_EQ(other.Voice(4)->m_name, L"Kick, big");
     EXPECT_EQ(other.Voice(6)->m_name, L"");
     EXPECT_EQ(WriteVoiceArchive(*other.Voice(3), L"MT"), WriteVoiceArchive(*kit.Voice(3), L"MT"));
-    EXPECT_EQ(other.NoteMap[3].load(), 77);
-    EXPECT_NEAR(otherControls.levels[3], 0.4, 1.0 / 127);
-    EXPECT_NEAR(otherControls.pans[3], 0.7, 1.0 / 128);
-    EXPECT_NEAR(otherControls.pans[4], 1.0, 1.0 / 128);
+    EXPECT_EQ(other.m_slots[3].note.load(), 77);
+    EXPECT_NEAR(other.m_slots[3].level, 0.4, 1.0 / 127);
+    EXPECT_NEAR(other.m_slots[3].pan, 0.7, 1.0 / 128);
+    EXPECT_NEAR(other.m_slots[4].pan, 1.0, 1.0 / 128);
 }
 
 TEST_F(KitFileOperations, SaveRefusesNamesThatCannotBeKept) {

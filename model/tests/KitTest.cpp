@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 TEST(Kit, ANewKitHoldsSixteenDefaultVoicesAndTheDefaultNoteMap) {
     const Kit kit;
@@ -20,7 +23,7 @@ TEST(Kit, ANewKitHoldsSixteenDefaultVoicesAndTheDefaultNoteMap) {
         }
     }
     const int notes[kSlotCount] = {35, 38, 41, 45, 48, 37, 39, 56, 49, 46, 42, 43, 47, 50, 51, 52};
-    for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kit.NoteMap[static_cast<size_t>(slot)].load(), notes[slot]);
+    for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kit.m_slots[static_cast<size_t>(slot)].note.load(), notes[slot]);
     EXPECT_TRUE(kit.ManualOffsetNote);
 
     ASSERT_NE(kit.m_noiseGenerator, nullptr);
@@ -45,9 +48,9 @@ TEST(Kit, InstrumentCodesNameTheSlotsInOrder) {
 TEST(Kit, SlotForNoteFindsTheLowestSlotWithThatNote) {
     Kit kit;
     EXPECT_EQ(kit.SlotForNote(42), 10);
-    kit.NoteMap[12] = 35;
+    kit.m_slots[12].note = 35;
     EXPECT_EQ(kit.SlotForNote(35), 0);
-    kit.NoteMap[0] = 200;
+    kit.m_slots[0].note = 200;
     EXPECT_EQ(kit.SlotForNote(35), 12);
     EXPECT_EQ(kit.SlotForNote(200), 0);
     EXPECT_EQ(kit.SlotForNote(36), -1);
@@ -90,9 +93,9 @@ TEST(Kit, CopyVoiceGivesANoteItsOwnDeepCopy) {
     ASSERT_TRUE(kit.CopyVoice(4, note));
     EXPECT_EQ(note.m_name, L"Hi Tom");
     ControlPointList& copied = note.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints;
-    ASSERT_EQ(copied.list.size(), 1u);
-    EXPECT_NE(copied.list[0], kept.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list[0]);
-    EXPECT_EQ(copied.list[0]->m_sample, 88200);
+    ASSERT_EQ(copied.Points().size(), 1u);
+    EXPECT_NE(copied.Points()[0], kept.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.Points()[0]);
+    EXPECT_EQ(copied.Points()[0]->m_sample, 88200);
 
     note.m_name = L"untouched";
     EXPECT_FALSE(kit.CopyVoice(16, note));
@@ -118,25 +121,93 @@ TEST(KitConcurrency, NoteOnCopiesSeeOnlyWholeEdits) {
         while (!done.load() || copies == 0) {
             kit.CopyVoice(0, note);
             ++copies;
-            const size_t points = note.m_partialParam1.m_oscVcaParam.m_controlPoints.list.size();
+            const size_t points = note.m_partialParam1.m_oscVcaParam.m_controlPoints.Points().size();
             if (note.m_name != std::to_wstring(points)) ++torn;
         }
     });
 
     for (int i = 0; i < kEdits; ++i) {
-        std::lock_guard<KitLock> hold(kit.m_lock);
+        const Kit::Transaction edit(kit, 0);
         if (i % 3 == 2) {
             curve.Undo();
         } else {
             curve.AddPoint(i, i);
             curve.SortAndMark();
         }
-        voice.m_name = std::to_wstring(curve.list.size());
+        voice.m_name = std::to_wstring(curve.Points().size());
     }
     done = true;
     noteOn.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_FALSE(curve.list.empty());
+    EXPECT_FALSE(curve.Points().empty());
+}
+
+// The slots a kit announced, in the order of the announcements.
+std::vector<int> Announced(Kit& kit, const std::function<void(Kit&)>& edits) {
+    std::vector<int> slots;
+    kit.SetSlotChangedHook([&slots](int slot) { slots.push_back(slot); });
+    edits(kit);
+    kit.SetSlotChangedHook(nullptr);
+    return slots;
+}
+
+TEST(KitTransaction, ChangedSlotsAreAnnouncedOnceWhenTheOutermostEditEnds) {
+    const struct {
+        const char* what;
+        std::function<void(Kit&)> edits;
+        std::vector<int> announced;
+    } cases[] = {
+        {"one edit", [](Kit& kit) { kit.Edit(3, [&] { kit.Voice(3)->m_name = L"x"; }); }, {3}},
+        {"a reading", [](Kit& kit) { kit.Read([&] { return kit.Voice(3)->m_name; }); }, {}},
+        {"a slot outside the kit", [](Kit& kit) { const Kit::Transaction edit(kit, 16); }, {}},
+        {"nested edits, each slot once, in slot order",
+         [](Kit& kit) {
+             Kit::Transaction outer(kit, 9);
+             { const Kit::Transaction inner(kit, 2); }
+             { const Kit::Transaction again(kit, 9); }
+             outer.Changed(5);
+         },
+         {2, 5, 9}},
+        {"a kit-wide edit", [](Kit& kit) { const Kit::Transaction edit(kit, Kit::kAllSlots); },
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"two edits one after the other",
+         [](Kit& kit) {
+             kit.Edit(1, [] {});
+             kit.Edit(1, [] {});
+         },
+         {1, 1}},
+        {"a replaced voice", [](Kit& kit) { kit.ReplaceVoice(7, std::make_unique<VoiceParam>()); }, {7}},
+        {"a refused replacement", [](Kit& kit) { kit.ReplaceVoice(7, nullptr); }, {}},
+    };
+    for (const auto& c : cases) {
+        Kit kit;
+        EXPECT_EQ(Announced(kit, c.edits), c.announced) << c.what;
+    }
+}
+
+// The hook runs with the kit still held and sees the edit; what it edits itself is announced
+// after it, by the same end, not by a recursion into the hook.
+TEST(KitTransaction, TheHookSeesTheEditAndItsOwnEditsAreAnnouncedInTurn) {
+    Kit kit;
+    std::vector<std::wstring> seen;
+    int depth = 0, deepest = 0;
+    kit.SetSlotChangedHook([&](int slot) {
+        deepest = std::max(deepest, ++depth);
+        seen.push_back(kit.Voice(slot)->m_name);
+        if (slot == 0) kit.Edit(4, [&] { kit.Voice(4)->m_name = L"from the hook"; });
+        --depth;
+    });
+    kit.Edit(0, [&] { kit.Voice(0)->m_name = L"edited"; });
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"edited", L"from the hook"}));
+    EXPECT_EQ(deepest, 1);
+}
+
+TEST(Kit, SlotOfFindsTheSlotHoldingAVoice) {
+    Kit kit;
+    EXPECT_EQ(kit.SlotOf(*kit.Voice(0)), 0);
+    EXPECT_EQ(kit.SlotOf(*kit.Voice(15)), 15);
+    const VoiceParam stranger;
+    EXPECT_EQ(kit.SlotOf(stranger), Kit::kNoSlot);
 }
 
 TEST(ParameterDrum, ANewRootCarriesNoObjectsAndReleasesOnlyWhatWasLoaded) {

@@ -9,7 +9,7 @@ namespace {
 void AddCurvePoints(ControlPointList& l, int seed) {
     l.AddPoint(0.00001, 1.0, 1, 0);
     l.AddPoint(0.25 * seed, 0.5, 0, 1)->Sustain = 1;
-    l.list.back()->bpPoint = PixelPoint{seed, -seed};
+    l.Points().back()->bpPoint = PixelPoint{seed, -seed};
     l.MarkRelease();
 }
 
@@ -63,10 +63,10 @@ void FillVoice(VoiceParam& v, int seed) {
 }
 
 void ExpectSameCurve(const ControlPointList& a, const ControlPointList& b) {
-    ASSERT_EQ(a.list.size(), b.list.size());
-    for (size_t i = 0; i < a.list.size(); ++i) {
-        EXPECT_NE(a.list[i], b.list[i]) << "point " << i << " is shared";
-        ExpectSamePoint(*a.list[i], *b.list[i]);
+    ASSERT_EQ(a.Points().size(), b.Points().size());
+    for (size_t i = 0; i < a.Points().size(); ++i) {
+        EXPECT_NE(a.Points()[i], b.Points()[i]) << "point " << i << " is shared";
+        ExpectSamePoint(*a.Points()[i], *b.Points()[i]);
     }
 }
 
@@ -148,7 +148,7 @@ TEST(VoiceParam, ANewVoiceHoldsTheDefaults) {
         EXPECT_EQ(p.m_type, OSC_SAW);
         EXPECT_EQ(p.m_partialLevel, 0.0);
         EXPECT_EQ(p.gNoteNo, 60);
-        EXPECT_TRUE(p.m_pitchEnv.m_controlPoints.list.empty());
+        EXPECT_TRUE(p.m_pitchEnv.m_controlPoints.Points().empty());
         EXPECT_EQ(p.m_pitchEnv.m_envDepth, 0.0);
     }
 }
@@ -176,7 +176,7 @@ TEST(VoiceParam, ANewPartialAndItsComponentsHoldTheDefaults) {
     EXPECT_EQ(p.m_oscVcaParam.m_envDepth, 1.0);
     EXPECT_EQ(p.m_vcfParam.m_VCFFcEnv.m_envDepth, 1.0);
     EXPECT_EQ(p.m_vcaParam.m_envParam.m_envDepth, 1.0);
-    EXPECT_TRUE(p.m_waveShaping.m_controlPoints.list.empty());
+    EXPECT_TRUE(p.m_waveShaping.m_controlPoints.Points().empty());
     EXPECT_EQ(p.m_waveShaping.m_level, 1.0);
     EXPECT_TRUE(p.m_waveShaping.m_bThru);
 
@@ -241,24 +241,24 @@ TEST(VoiceParam, CopyPartialGivesTheDestinationItsOwnPoints) {
     copyPartial(destination, source);
     ExpectSamePartial(destination, source);
 
-    ControlPoint& moved = *destination.m_vcaParam.m_envParam.m_controlPoints.list[0];
+    ControlPoint& moved = *destination.m_vcaParam.m_envParam.m_controlPoints.Points()[0];
     moved.m_y = 0.125;
     moved.bpPoint.x = 777;
-    destination.m_waveShaping.m_controlPoints.list.clear();
-    EXPECT_EQ(source.m_vcaParam.m_envParam.m_controlPoints.list[0]->m_y, 1.0);
-    EXPECT_EQ(source.m_vcaParam.m_envParam.m_controlPoints.list[0]->bpPoint.x, 0);
-    EXPECT_EQ(source.m_waveShaping.m_controlPoints.list.size(), 2u);
+    destination.m_waveShaping.m_controlPoints.SetPoints({});
+    EXPECT_EQ(source.m_vcaParam.m_envParam.m_controlPoints.Points()[0]->m_y, 1.0);
+    EXPECT_EQ(source.m_vcaParam.m_envParam.m_controlPoints.Points()[0]->bpPoint.x, 0);
+    EXPECT_EQ(source.m_waveShaping.m_controlPoints.Points().size(), 2u);
 }
 
 TEST(VoiceParam, CopyingOntoItselfChangesNothing) {
     VoiceParam v;
     FillVoice(v, 2);
     const VoiceParam before = v;
-    const ControlPointPtr firstPoint = v.m_partialParam1.m_pitchEnv.m_controlPoints.list[0];
+    const ControlPointPtr firstPoint = v.m_partialParam1.m_pitchEnv.m_controlPoints.Points()[0];
     copyVoice(v, v);
     copyPartial(v.m_partialParam3, v.m_partialParam3);
     ExpectSameVoice(v, before);
-    EXPECT_EQ(v.m_partialParam1.m_pitchEnv.m_controlPoints.list[0], firstPoint);
+    EXPECT_EQ(v.m_partialParam1.m_pitchEnv.m_controlPoints.Points()[0], firstPoint);
 }
 
 TEST(VoiceParam, CopyVoiceIntoAnotherSlotKeepsTheSourceSlotNumber) {
@@ -275,8 +275,8 @@ TEST(VoiceParam, AValueCopyIsDeepAndStartsWithoutHistory) {
     const VoiceParam copy = source;
     ExpectSameVoice(copy, source);
     for (const ControlPointList* curve : copy.m_partialParam4.Curves()) EXPECT_EQ(curve->UndoCount(), 0);
-    source.m_partialParam4.m_oscVcaParam.m_controlPoints.list[1]->m_sample = -1;
-    EXPECT_NE(copy.m_partialParam4.m_oscVcaParam.m_controlPoints.list[1]->m_sample, -1);
+    source.m_partialParam4.m_oscVcaParam.m_controlPoints.Points()[1]->m_sample = -1;
+    EXPECT_NE(copy.m_partialParam4.m_oscVcaParam.m_controlPoints.Points()[1]->m_sample, -1);
 }
 
 TEST(VoiceParam, ClearHistoriesForgetsEveryListsUndoAndRedo) {
@@ -288,7 +288,7 @@ TEST(VoiceParam, ClearHistoriesForgetsEveryListsUndoAndRedo) {
         for (const ControlPointList* curve : v.Partial(k)->Curves()) {
             EXPECT_EQ(curve->UndoCount(), 0);
             EXPECT_EQ(curve->RedoCount(), 0);
-            EXPECT_FALSE(curve->list.empty());
+            EXPECT_FALSE(curve->Points().empty());
         }
     }
 }

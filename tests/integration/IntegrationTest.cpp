@@ -287,7 +287,7 @@ bool IntegrationTest::PrepareProgramFolder() {
     initDefaultKit(kit);
     // Slot 15 holds its sustain until something ends it, at full loudness: its low-pass is
     // bypassed (the default voice's cutoff falls within a second, to a whisper).
-    kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.list = HeldEnvelopePoints();
+    kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
     kit.Voice(14)->m_partialParam1.m_vcfParam.m_bThru = true;
     ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
                     WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&

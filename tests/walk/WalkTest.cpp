@@ -127,13 +127,23 @@ bool ClickCaption(HWND window) {
 bool ClickCloseBox(HWND window) {
     const RECT r = user_input::ScreenRect(window);
     const LONG y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
-    for (LONG x = r.right - 2; x > r.right - 80; --x) {
+    LONG right = 0, left = 0;
+    for (LONG x = r.right - 1; x > r.right - 80; --x) {
         DWORD_PTR hit = 0;
         SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 1000, &hit);
         if (hit == HTCLOSE) {
-            user_input::Click(POINT{x - 4, y});
-            return WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 3000);
+            if (!right) right = x;
+            left = x;
+        } else if (right) {
+            break;
         }
+    }
+    if (!right) return false;
+    // The middle of the box; a second click when the first went unheeded.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        user_input::Click(POINT{(left + right) / 2, y});
+        if (WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 2000)) return true;
+        std::printf("NOTE the close box of \"%s\" was clicked again\n", Narrow(Text(window)).c_str());
     }
     return false;
 }
@@ -252,6 +262,8 @@ public:
             // dragged up past its top; one at its top falls when dragged down to its bottom.
             tries.push_back([&] { user_input::Drag(centre, POINT{centre.x, r.top - height}); });
             tries.push_back([&] { user_input::Drag(centre, POINT{centre.x, r.bottom - 2}); });
+            // A pan bar follows the pointer sideways: past its right edge it ends at the right.
+            tries.push_back([&] { user_input::Drag(centre, POINT{r.right + (r.right - r.left), centre.y}); });
         }
         std::vector<HWND> opened;
         bool changed = false, sounded = false;
@@ -386,8 +398,16 @@ int main(int argc, char** argv) {
             const double earlier = CapturedAudio::Read(audio, before > 9600 * 8 ? before - 9600 * 8 : 0).Levels(0).peak;
             user_input::ClickControl(pad);
             Sleep(500);
-            const CapturedAudio heard = CapturedAudio::Read(audio, before);
-            const double peak = std::max(heard.Levels(0).peak, heard.Levels(1).peak);
+            CapturedAudio heard = CapturedAudio::Read(audio, before);
+            double peak = std::max(heard.Levels(0).peak, heard.Levels(1).peak);
+            if (peak <= kOnset) {
+                // Wine's desktop now and then loses a click: a person who hears nothing clicks again.
+                std::printf("NOTE [pad %d] nothing heard: clicked again\n", k + 1);
+                user_input::ClickControl(pad);
+                Sleep(500);
+                heard = CapturedAudio::Read(audio, before);
+                peak = std::max(heard.Levels(0).peak, heard.Levels(1).peak);
+            }
             Check(peak > kOnset && peak > earlier * 1.05,
                   "pad " + std::to_string(k + 1) + " (" + Narrow(names[k]) + "): peak " + std::to_string(peak) +
                       " after the click, " + std::to_string(earlier) + " before");

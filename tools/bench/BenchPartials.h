@@ -8,8 +8,7 @@
 namespace bench {
 
 inline void AddPoint(EnvParam& env, double seconds, double value, bool sustain = false) {
-    env.m_controlPoints.AddPoint(seconds, value, 0, 0)->Sustain = sustain ? 1 : 0;
-    env.m_controlPoints.MarkRelease();
+    env.m_controlPoints.AddPoint(seconds, value, 0, 0, sustain);
 }
 
 // Serial biquads and shaper active, resonant filter active, every envelope moving and then

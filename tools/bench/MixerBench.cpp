@@ -57,19 +57,27 @@ void RenderInstrument(benchmark::State& state, int slot) {
 
 void BM_MixerBlockDefaultInstrument(benchmark::State& state) { RenderInstrument(state, 0); }
 
-// One note-on of the worst-case instrument on the calling thread: the copy of the voice under the
-// kit lock, the set-up of its eight partials and the append to the list. The notes pile up, so
-// every so often a fresh mixer replaces the full one, outside the timing.
+// One note-on of the worst-case instrument where it now happens, inside the render call: a
+// one-frame call of a mixer that is not enabled (so that no note renders) with the note-on as its
+// event takes the slot's snapshot, sets up the eight partials of a pooled note and links it. The
+// notes pile up, so every so often a fresh mixer replaces the full one, outside the timing.
 void BM_NoteOn(benchmark::State& state) {
     constexpr int kNotesPerMixer = 32;
-    auto bench = std::make_unique<BenchMixer>(0, 1);
+    const std::unique_ptr<Kit> kit = BenchKit();
+    const auto quietMixer = [&kit] {
+        auto engine = std::make_unique<Engine>();
+        engine->Mixer().AttachKit(kit.get());
+        return engine;
+    };
+    std::unique_ptr<Engine> quiet = quietMixer();
+    const EngineEvent noteOn = EngineEvent::NoteOnAt(0, 1, 100);
+    float left = 0.0f, right = 0.0f;
     int notes = 0;
     for (auto _ : state) {
-        bench->mixer->NoteOn(1, 100);
+        quiet->Mixer().Render(&left, &right, 1, &noteOn, 1);
         if (++notes == kNotesPerMixer) {
             state.PauseTiming();
-            bench.reset();
-            bench = std::make_unique<BenchMixer>(0, 1);
+            quiet = quietMixer();
             notes = 0;
             state.ResumeTiming();
         }
@@ -122,6 +130,37 @@ void BM_MixerWorstCaseNotesWithinBudget(benchmark::State& state) {
     state.counters["notes"] = fits;
 }
 
+// Processor seconds of one 128-frame call of a mixer of the default instrument and of the second
+// of calls after it. flood: the call carries 10 000 note-ons spread over its frames into a mixer
+// whose pool is full already; otherwise it carries none.
+double SecondsOfCallAndNextSecond(bool flood) {
+    BenchMixer bench(0, 0);
+    std::vector<EngineEvent> fill, storm;
+    for (int n = 0; n < KitMixer::kNotePoolCapacity; ++n) fill.push_back(EngineEvent::NoteOnAt(0, 0, 100));
+    for (int n = 0; n < 10000; ++n) storm.push_back(EngineEvent::NoteOnAt(n % kBlock, 0, 100));
+    bench.mixer->Render(bench.out.data(), kBlock, fill.data(), static_cast<int>(fill.size()));
+    const std::clock_t start = std::clock();
+    if (flood)
+        bench.mixer->Render(bench.out.data(), kBlock, storm.data(), static_cast<int>(storm.size()));
+    else
+        bench.RenderBlock();
+    for (int b = 0; b < kEngineRate / kBlock; ++b) bench.RenderBlock();
+    benchmark::DoNotOptimize(bench.out[0]);
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// A flood of note-ons must not stall the audio thread: the call that carries 10 000 of them and
+// the second after it, against the same with the pool full of sounding notes and no flood. The
+// `flood_ratio` column is that ratio (at most 2 is the bar).
+void BM_NoteFloodAgainstFullPool(benchmark::State& state) {
+    double flood = 0.0, full = 0.0;
+    for (auto _ : state) {
+        flood += SecondsOfCallAndNextSecond(true);
+        full += SecondsOfCallAndNextSecond(false);
+    }
+    state.counters["flood_ratio"] = flood / full;
+}
+
 }  // namespace
 
 BENCHMARK(BM_MixerBlockDefaultInstrument)->Unit(benchmark::kMicrosecond);
@@ -129,3 +168,4 @@ BENCHMARK(BM_MixerBlockWorstCaseInstrument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoteOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixerIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixerWorstCaseNotesWithinBudget)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteFloodAgainstFullPool)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
 #include "ui/ValueBarModel.h"
 
+#include "model/Kit.h"
 #include "testsupport/Recorders.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -261,4 +264,52 @@ TEST(ValueBarModel, AnUnboundBarEditsNothing) {
     bar.Wheel(kWheel, false);
     EXPECT_EQ(bar.Text(), L"0.00");
     EXPECT_EQ(bar.Fill(10, 10), (BarRect{0, 10, 10, 10}));
+}
+
+// A bar on a kit's field writes it in an edit of its slot: the end of the edit announces the slot
+// with the new value already in place; a gesture that writes nothing announces nothing.
+TEST(ValueBarModel, ABarOnAKitFieldWritesInAnEditOfItsSlot) {
+    struct Case {
+        const char* what;
+        BarKind kind;
+        std::function<void(ValueBarModel&)> gesture;
+        double value;
+        int announcements;
+    };
+    const Case cases[] = {
+        {"a wheel notch", BarKind::Fraction, [](ValueBarModel& b) { b.Wheel(kWheel, false); }, 0.51, 1},
+        {"part of a notch", BarKind::Fraction, [](ValueBarModel& b) { b.Wheel(40, false); }, 0.5, 0},
+        {"a drag past the top, then a move after the release", BarKind::Fraction,
+         [](ValueBarModel& b) {
+             b.MouseDown(5, 30);
+             b.MouseMove(5, -80);
+             b.MouseUp();
+             b.MouseMove(5, 20);
+         },
+         1.0, 1},
+        {"a detune drag", BarKind::Detune,
+         [](ValueBarModel& b) {
+             b.MouseDown(3, 20);
+             b.MouseMove(3, 15);
+         },
+         5.0, 1},
+    };
+    for (const Case& c : cases) {
+        Kit kit;
+        const int slot = 6;
+        double& field = kit.Voice(slot)->Partial(2)->m_duty;
+        field = c.kind == BarKind::Detune ? 0.0 : 0.5;
+        std::vector<std::pair<int, double>> announced;
+        kit.SetSlotChangedHook([&](int changed) { announced.emplace_back(changed, field); });
+        const bool detune = c.kind == BarKind::Detune;
+        ValueBarModel bar(c.kind, detune ? -kDetuneLimit : 0.0, detune ? kDetuneLimit : 1.0, &field);
+        bar.WritesInto(&kit, slot);
+        c.gesture(bar);
+        ASSERT_EQ(static_cast<int>(announced.size()), c.announcements) << c.what;
+        for (const auto& a : announced) {
+            EXPECT_EQ(a.first, slot) << c.what;
+            EXPECT_DOUBLE_EQ(a.second, field) << c.what;
+        }
+        EXPECT_DOUBLE_EQ(field, c.value) << c.what;
+    }
 }
