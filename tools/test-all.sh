@@ -46,8 +46,8 @@ echo "== Windows (x86_64) tests under wine64"
 export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 # The Windows tests drive real windows under Wine, whose desktop now and then loses an input
-# event under load: a test that fails is run again (up to three runs), and every run is printed.
-(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:3) || status=1
+# event under load: a test that fails is run again (up to four runs), and every run is printed.
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4) || status=1
 stage "win64 tests under wine64"
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \

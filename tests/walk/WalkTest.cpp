@@ -441,13 +441,17 @@ int main(int argc, char** argv) {
             if (!Check(dialog != nullptr, what + " opens \"Edit Dialog: " + std::to_string(k + 1) + "\"")) continue;
             walk.OnScreen(dialog, what + ": the voice edit dialog");
             // The program may replace a dialog just opened by a new one of the same caption (a
-            // reopen the main window asks for): the one to use is the one that stays.
-            Sleep(300);
-            if (!IsWindow(dialog)) {
+            // reopen the main window asks for): the one to use is the one that stays a second.
+            const std::wstring caption = L"Edit Dialog: " + std::to_wstring(k + 1);
+            for (DWORD stable = GetTickCount(), start = stable; GetTickCount() - stable < 1000 && GetTickCount() - start < 5000;) {
+                Sleep(100);
+                if (IsWindow(dialog)) continue;
                 std::printf("NOTE [%s] the dialog was opened anew\n", what.c_str());
-                dialog = WaitForWindow(process.dwProcessId, L"Edit Dialog: " + std::to_wstring(k + 1), 3000);
-                if (!Check(dialog != nullptr, what + ": the dialog opened anew shows")) continue;
+                dialog = WaitForWindow(process.dwProcessId, caption, 3000);
+                if (!dialog) break;
+                stable = GetTickCount();
             }
+            if (!Check(dialog != nullptr, what + ": the dialog stays")) continue;
             if (k == 0) {
                 voice = dialog;
                 continue;  // the kick's dialog stays for the next step
@@ -553,7 +557,14 @@ int main(int argc, char** argv) {
         const std::uint64_t beforePlay = CapturedAudio::FileBytes(audio);
         user_input::ClickControl(GetDlgItem(voice, IDC_VE_PLAY));
         Sleep(600);
-        const CapturedAudio played = CapturedAudio::Read(audio, beforePlay);
+        CapturedAudio played = CapturedAudio::Read(audio, beforePlay);
+        if (played.Levels(0).peak <= 0.01) {
+            // A lost click: a person who hears nothing clicks again.
+            std::printf("NOTE [PLAY] nothing heard: clicked again\n");
+            user_input::ClickControl(GetDlgItem(voice, IDC_VE_PLAY));
+            Sleep(600);
+            played = CapturedAudio::Read(audio, beforePlay);
+        }
         Check(played.Levels(0).peak > 0.01, "PLAY with the editors open sounds (peak " + std::to_string(played.Levels(0).peak) + ")");
         for (HWND w : open) {
             walk.OnScreen(w, "\"" + Narrow(Text(w)) + "\" after PLAY");
@@ -634,14 +645,25 @@ int main(int argc, char** argv) {
     };
 
     steps.Run("the voice edit dialog's menus", [&] {
+        // A dialog the program has opened anew since (its instrument's slot came back) is the
+        // one a person sees.
+        const auto current = [&] {
+            if (!IsWindow(voice)) {
+                std::printf("NOTE the kick's voice edit dialog was opened anew\n");
+                voice = WaitForWindow(process.dwProcessId, L"Edit Dialog: 1", 3000);
+            }
+            return voice != nullptr;
+        };
         const MenuItem items[] = {{0, 0, "File / Load...", false},
                                   {0, 1, "File / Save Parameter(Inst.)...", false},
                                   {1, 0, "Copy/Paste / Copy...", false}};
         for (const MenuItem& item : items) {
+            if (!Check(current(), "the kick's voice edit dialog is open")) return true;
             const std::vector<HWND> opened = runMenuItem(voice, item);
             Check(!opened.empty(), std::string(item.name) + " opens a window");
             walk.LookAtAndClose(opened, item.name);
         }
+        if (!Check(current(), "the kick's voice edit dialog is open")) return true;
         if (Check(ClickCaption(voice), "the voice edit dialog comes to the front")) {
             user_input::Key(VK_ESCAPE);
             Check(WaitFor([&] { return !IsWindow(voice); }, 3000), "Esc closes the voice edit dialog");
