@@ -197,8 +197,19 @@ public:
 
     // Esc closes the window (hides or destroys it).
     bool EscCloses(HWND window, const std::string& what) {
-        // Esc goes to the active window: pressed only once this one is.
-        if (!Check(ClickCaption(window), what + ": its title bar brings it to the front")) return false;
+        // Esc goes to the active window: pressed only once this one is. A window the program has
+        // meanwhile opened anew under the same caption (a voice edit dialog that comes back) is
+        // the one a person sees and closes.
+        const std::wstring caption = Text(window);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        bool front = ClickCaption(window);
+        if (!front && !IsWindow(window) && !caption.empty()) {
+            std::printf("NOTE [%s] the window was opened anew\n", what.c_str());
+            window = WaitForWindow(process, caption, 3000);
+            front = window && ClickCaption(window);
+        }
+        if (!Check(front, what + ": its title bar brings it to the front")) return false;
         user_input::Key(VK_ESCAPE);
         return Check(WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 3000),
                      what + ": Esc closes it");
