@@ -516,6 +516,7 @@ int main(int argc, char** argv) {
                                                       std::to_string(tail.Levels(0).peak) + ")");
                 continue;
             }
+            const std::uint64_t lookedBefore = ScreenHash(user_input::ScreenRect(c.window));
             for (HWND w : walk.ClickAndSee(process.dwProcessId, window, c, what)) {
                 walk.OnScreen(w, what + " -> \"" + Narrow(Text(w)) + "\"");
                 if (std::find(opened.begin(), opened.end(), w) == opened.end()) opened.push_back(w);
@@ -523,8 +524,18 @@ int main(int argc, char** argv) {
             }
             // Solo and mute are switches: a second click puts them back, so the voice still
             // sounds for what comes after.
-            if ((c.id >= IDC_VE_SOLO1 && c.id < IDC_VE_SOLO1 + 8) || (c.id >= IDC_VE_MUTE1 && c.id < IDC_VE_MUTE1 + 8))
+            if ((c.id >= IDC_VE_SOLO1 && c.id < IDC_VE_SOLO1 + 8) || (c.id >= IDC_VE_MUTE1 && c.id < IDC_VE_MUTE1 + 8)) {
                 walk.ClickAndSee(process.dwProcessId, window, c, what + " again (back as it was)");
+                // A click tried twice may have counted twice: the switch is set back by its look.
+                Sleep(200);
+                if (ScreenHash(user_input::ScreenRect(c.window)) != lookedBefore) {
+                    std::printf("NOTE [%s] not back as it was: clicked once more\n", what.c_str());
+                    Sleep(600);  // apart from the last click, so that it is no double click
+                    user_input::ClickControl(c.window);
+                    Sleep(200);
+                }
+                Check(ScreenHash(user_input::ScreenRect(c.window)) == lookedBefore, what + ": back as it was");
+            }
         }
         return opened;
     };
