@@ -106,6 +106,13 @@ HWND ActiveOf(HWND window) {
     return info.hwndActive;
 }
 
+// Where the pointer rests between actions: the desktop's bottom-right corner, which no window of
+// the walk covers. Left on a title bar, a press that Wine delivers before its move would drag
+// that window.
+void RestPointer() {
+    user_input::MoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 4, GetSystemMetrics(SM_CYSCREEN) - 4});
+}
+
 // A person brings a window to the front by clicking its title bar (and clicks again when the
 // first click went unheeded). True once it is the active window.
 bool ClickCaption(HWND window) {
@@ -113,7 +120,9 @@ bool ClickCaption(HWND window) {
     const POINT caption{r.left + 40, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2};
     for (int attempt = 0; attempt < 3; ++attempt) {
         user_input::Click(caption);
-        if (WaitFor([&] { return ActiveOf(window) == window; }, 1000)) return true;
+        const bool active = WaitFor([&] { return ActiveOf(window) == window; }, 1000);
+        RestPointer();
+        if (active) return true;
         const HWND under = WindowFromPoint(caption);
         std::printf("NOTE a click on the title bar of \"%s\" left \"%s\" active (under the pointer: \"%s\")\n",
                     Narrow(Text(window)).c_str(), Narrow(Text(ActiveOf(window))).c_str(),
@@ -142,7 +151,9 @@ bool ClickCloseBox(HWND window) {
     // The middle of the box; a second click when the first went unheeded.
     for (int attempt = 0; attempt < 2; ++attempt) {
         user_input::Click(POINT{(left + right) / 2, y});
-        if (WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 2000)) return true;
+        const bool closed = WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 2000);
+        RestPointer();
+        if (closed) return true;
         std::printf("NOTE the close box of \"%s\" was clicked again\n", Narrow(Text(window)).c_str());
     }
     return false;
