@@ -106,11 +106,38 @@ void Kit::ResetMixerValues() {
     }
 }
 
+void Kit::ResetPlayRules() {
+    for (SlotSettings& slot : m_slots) slot.SetRules(PlayRules{});
+}
+
 int Kit::SlotForNote(int note) const {
+    if (note < 0) return -1;  // a negative note is the second note's "none"
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) == note) return slot;
+        const SlotSettings& settings = m_slots[static_cast<size_t>(slot)];
+        if (settings.note.load(std::memory_order_relaxed) == note ||
+            settings.secondNote.load(std::memory_order_relaxed) == note)
+            return slot;
     }
     return -1;
+}
+
+PlayRules SlotSettings::Rules() const {
+    PlayRules rules;
+    rules.secondNote = secondNote.load(std::memory_order_relaxed);
+    rules.chokeGroup = chokeGroup.load(std::memory_order_relaxed);
+    rules.chokeMs = chokeMs.load(std::memory_order_relaxed);
+    rules.trigger = static_cast<TriggerMode>(trigger.load(std::memory_order_relaxed));
+    rules.polyphony = polyphony.load(std::memory_order_relaxed);
+    return rules;
+}
+
+void SlotSettings::SetRules(const PlayRules& wanted) {
+    const PlayRules rules = LimitPlayRules(wanted);
+    secondNote.store(rules.secondNote, std::memory_order_relaxed);
+    chokeGroup.store(rules.chokeGroup, std::memory_order_relaxed);
+    chokeMs.store(rules.chokeMs, std::memory_order_relaxed);
+    trigger.store(static_cast<int>(rules.trigger), std::memory_order_relaxed);
+    polyphony.store(rules.polyphony, std::memory_order_relaxed);
 }
 
 bool Kit::CopyVoice(int slot, VoiceParam& destination) const {

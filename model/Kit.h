@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/EngineDimensions.h"
+#include "model/PlayRules.h"
 #include "model/VoiceParam.h"
 
 #include <array>
@@ -51,12 +52,24 @@ private:
 // One slot's settings besides its voice, kept together: what a kit file line holds, what saving
 // writes and what the unsaved-change check compares. The note is read by the MIDI input thread;
 // level and pan (0..1) are set by the GUI, the MIDI input thread and a host's events, and a
-// note takes them when it starts. The play rules to come (choke group, trigger mode, second
-// note, polyphony) belong here too.
+// note takes them when it starts. The play rules (second note, choke group and time, trigger
+// mode, polyphony) are set by the GUI and read by the audio thread when a note starts or ends
+// and by the MIDI input thread (the second note); each is an atomic of its own, written
+// through SetRules.
 struct SlotSettings {
     std::atomic<int> note{0};
     std::atomic<double> level{1.0};
     std::atomic<double> pan{0.5};
+    std::atomic<int> secondNote{PlayRules::kNoSecondNote};
+    std::atomic<int> chokeGroup{PlayRules::kNoChokeGroup};
+    std::atomic<int> chokeMs{PlayRules::kDefaultChokeMs};
+    std::atomic<int> trigger{static_cast<int>(TriggerMode::Gate)};
+    std::atomic<int> polyphony{PlayRules::kMaxPolyphony};
+
+    // Any thread.
+    PlayRules Rules() const;
+    // Any thread but the audio thread: the rules, limited to their ranges.
+    void SetRules(const PlayRules& rules);
 };
 
 class Kit {
@@ -145,7 +158,10 @@ public:
     void ResetNoteMap();
     // Every slot's level 1.0 and pan 0.5.
     void ResetMixerValues();
-    // Slot of the lowest instrument whose note map entry is the note, or -1.
+    // Every slot's play rules back to the defaults (no second note, no choke group, 10 ms, Gate,
+    // polyphony 16).
+    void ResetPlayRules();
+    // Slot of the lowest instrument whose note map entry or second note is the note, or -1.
     int SlotForNote(int note) const;
 
     // Copies the voice of a slot into destination under the kit lock (note-on). False for a slot
