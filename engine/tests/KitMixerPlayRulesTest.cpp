@@ -176,4 +176,73 @@ TEST(KitMixerPlayRules, AChokeGroupFadesTheOtherSlotsOfItsGroupOverTheChokingSlo
     }
 }
 
+// Every slot in one choke group with the longest choke time, and a note-on every frame: each
+// hit chokes the note before it, so the choked notes pile up. They keep their places among the
+// sounding notes, the oldest of them are stolen as the pool fills (and end within 5 ms), and no
+// note-on is dropped: the newest note is the one left once the fades are over.
+TEST(KitMixerPlayRules, ManyChokeFadesKeepThePoolsPlacesAndStealing) {
+    auto kit = SawKit();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (slot > 1) copyVoice(*kit->Voice(slot), *kit->Voice(0));
+        kit->m_slots[slot].SetRules(RulesOf(TriggerMode::Gate, 16, 1, PlayRules::kMaxChokeMs));
+    }
+    auto engine = std::make_unique<Engine>(RandomSource::Seed{5});
+    KitMixer& mixer = engine->Mixer();
+    mixer.AttachKit(kit.get());
+    mixer.Enable();
+    constexpr int kHits = 300;
+    std::vector<EngineEvent> hits;
+    for (int n = 0; n < kHits; ++n) hits.push_back(EngineEvent::NoteOnAt(n, n % kSlotCount, 100));
+    std::vector<float> left(kHits), right(kHits);
+    mixer.Render(left.data(), right.data(), kHits, hits.data(), kHits);
+    // 256 sounding (255 of them choked), and the 44 stolen ones still fading: none dropped.
+    EXPECT_EQ(mixer.ActiveNoteCount(), kHits);
+    std::vector<float> more(kCall), moreRight(kCall);
+    for (int done = 0; done < 300; done += kCall) mixer.Render(more.data(), moreRight.data(), kCall);
+    EXPECT_EQ(mixer.ActiveNoteCount(), KitMixer::kNotePoolCapacity);
+    for (int done = 0; done < SamplesOf(PlayRules::kMaxChokeMs); done += kCall)
+        mixer.Render(more.data(), moreRight.data(), kCall);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 1);
+    // The note left is the last hit's (slot 299 % 16 = 11): a note-off of slot 11 ends it.
+    const EngineEvent off = EngineEvent::NoteOffAt(0, (kHits - 1) % kSlotCount);
+    mixer.Render(more.data(), moreRight.data(), kCall, &off, 1);
+    for (int done = 0; done < 4000; done += kCall) mixer.Render(more.data(), moreRight.data(), kCall);
+    EXPECT_EQ(mixer.ActiveNoteCount(), 0);
+}
+
+thread_local bool t_rendering = false;
+
+// The play rules' paths inside the render call (a choke group, mono, polyphony, one shot and
+// note-offs of each trigger mode, chokes of notes that are stolen later) allocate and free
+// nothing.
+TEST(KitMixerPlayRules, ThePlayRulesInsideTheRenderCallAllocateNothing) {
+    auto kit = SawKit();
+    for (int slot = 2; slot < kSlotCount; ++slot) copyVoice(*kit->Voice(slot), *kit->Voice(0));
+    kit->m_slots[0].SetRules(RulesOf(TriggerMode::Gate, 16, 2, 3));
+    kit->m_slots[1].SetRules(RulesOf(TriggerMode::OneShot, 16, 2, 50));
+    kit->m_slots[2].SetRules(RulesOf(TriggerMode::Mono, 16, 0, 7));
+    kit->m_slots[3].SetRules(RulesOf(TriggerMode::Gate, 2, 0, 1));
+    auto engine = std::make_unique<Engine>(RandomSource::Seed{6});
+    KitMixer& mixer = engine->Mixer();
+    mixer.AttachKit(kit.get());
+    mixer.Enable();
+    std::vector<EngineEvent> events;
+    for (int n = 0; n < 600; ++n) {
+        events.push_back(EngineEvent::NoteOnAt(n / 5, n % 5, 100));
+        if (n % 7 == 0) events.push_back(EngineEvent::NoteOffAt(n / 5, n % 4));
+    }
+    std::vector<float> left(kCall), right(kCall);
+    AllocationWatch watch([](const void*) { return t_rendering; }, nullptr);
+    t_rendering = true;
+    mixer.Render(left.data(), right.data(), kCall, events.data(), static_cast<int>(events.size()));
+    for (int b = 0; b < 200; ++b) {
+        const EngineEvent again[] = {EngineEvent::NoteOnAt(3, b % 5, 90), EngineEvent::NoteOffAt(60, b % 4)};
+        mixer.Render(left.data(), right.data(), kCall, again, 2);
+    }
+    t_rendering = false;
+    EXPECT_GT(mixer.ActiveNoteCount(), 0);
+    EXPECT_EQ(watch.Count(), 0);
+    EXPECT_EQ(watch.Releases(), 0);
+}
+
 }  // namespace
