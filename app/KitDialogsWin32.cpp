@@ -398,7 +398,15 @@ struct KitSettings : OkCancelHandling<KitSettings> {
         EndDialog(dialog, IDOK);
     }
 
-    static bool Command(HWND, int) { return false; }
+    // "Fill GM Notes": the rows show the filled second notes; OK takes them with the rest.
+    static bool Command(HWND dialog, int id) {
+        if (id != IDC_KIT_SETTINGS_FILL_GM) return false;
+        std::array<KitSettingsRow, kSlotCount> rows = Rows(dialog);
+        if (FillGeneralMidiSecondNoteRows(rows))
+            for (int slot = 0; slot < kSlotCount; ++slot)
+                SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + slot, rows[static_cast<size_t>(slot)].secondNote.c_str());
+        return true;
+    }
 };
 
 }  // namespace

@@ -124,6 +124,6 @@ if(WIN32 AND win32_tests)
     COMMAND ${VANDRA_TEST_LAUNCHER} explorer /desktop=vandra-kit-settings,1280x800
             $<TARGET_FILE:vandra_win32_tests> --gtest_filter=KitSettingsOnScreen.*)
   set_tests_properties(kit_settings_on_screen PROPERTIES TIMEOUT 300
-    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 3 tests"
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 4 tests"
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];\\[  SKIPPED \\]")
 endif()

@@ -1,5 +1,6 @@
 #include "model/KitSettingsRules.h"
 
+#include "model/GeneralMidiDrums.h"
 #include "model/Kit.h"
 #include "model/KitDialogRules.h"
 
@@ -109,6 +110,27 @@ void ApplyKitSettings(Kit& kit, const std::array<KitSettingsValues, kSlotCount>&
         kit.m_slots[slot].note.store(values[slot].note, std::memory_order_relaxed);
         kit.m_slots[slot].SetRules(values[slot].rules);
     }
+}
+
+bool FillGeneralMidiSecondNoteRows(std::array<KitSettingsRow, kSlotCount>& rows) {
+    // A field that holds no number yet keeps what it holds: a note the user is still typing is
+    // used by nobody, a second-note field with text in it is not empty.
+    constexpr int kNotANote = 1000;
+    std::array<int, kSlotCount> notes{}, secondNotes{};
+    for (size_t slot = 0; slot < rows.size(); ++slot) {
+        if (!ParseNoteNumber(rows[slot].note, notes[slot])) notes[slot] = PlayRules::kNoSecondNote;
+        secondNotes[slot] = PlayRules::kNoSecondNote;
+        if (!rows[slot].secondNote.empty() && !ParseNoteNumber(rows[slot].secondNote, secondNotes[slot]))
+            secondNotes[slot] = kNotANote;
+    }
+    const std::array<int, kSlotCount> filled = GeneralMidiSecondNotes(notes, secondNotes);
+    bool changed = false;
+    for (size_t slot = 0; slot < rows.size(); ++slot) {
+        if (filled[slot] == secondNotes[slot]) continue;
+        rows[slot].secondNote = SecondNoteText(filled[slot]);
+        changed = true;
+    }
+    return changed;
 }
 
 std::wstring ChokeGroupLabel(int chokeGroup) {

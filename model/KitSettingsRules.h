@@ -64,5 +64,10 @@ extern const wchar_t* const kKitSettingsErrorCaption;
 // Gives every slot its note and rules (a note that starts after this plays by them).
 void ApplyKitSettings(Kit& kit, const std::array<KitSettingsValues, kSlotCount>& values);
 
+// "Fill GM Notes": every row whose second-note field is empty gets the first General MIDI note of
+// its sound that no row uses yet (as its note or its second note, as the fields show them), as
+// GeneralMidiSecondNotes gives it; other rows keep their fields. True when a row changed.
+bool FillGeneralMidiSecondNoteRows(std::array<KitSettingsRow, kSlotCount>& rows);
+
 // What the main window shows under a pad: "G1" .. "G8", or nothing for no group.
 std::wstring ChokeGroupLabel(int chokeGroup);

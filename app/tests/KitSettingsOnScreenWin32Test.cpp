@@ -215,6 +215,7 @@ TEST_F(KitSettingsOnScreen, ClicksAndTypingSetTheHatsChokeGroupAndEnterAppliesTh
     for (int slot : {0, 8, 11, 15}) EXPECT_EQ(kit.m_slots[static_cast<size_t>(slot)].Rules(), PlayRules{}) << slot;
     EXPECT_EQ(kit.m_slots[kClosedHat].note.load(), DefaultNoteMap[kClosedHat]);
     EXPECT_GE(view.noteLabelUpdates, 1) << "the pads' labels are shown again";
+    EXPECT_TRUE(files.HasUnsavedChanges()) << "the rules count as an edit";
 }
 
 TEST_F(KitSettingsOnScreen, ABadFieldIsNamedAndNothingIsTakenAndEscLeavesTheKitAsItWas) {
@@ -273,4 +274,35 @@ TEST_F(KitSettingsOnScreen, TheNoteDialogsSecondFieldTakesASecondNoteAndNamesABa
     EXPECT_EQ(kit.m_slots[1].secondNote.load(), 40);
     EXPECT_EQ(kit.m_slots[4].secondNote.load(), PlayRules::kNoSecondNote);
     EXPECT_EQ(kit.m_slots[1].note.load(), DefaultNoteMap[1]);
+}
+
+TEST_F(KitSettingsOnScreen, FillGmNotesShowsTheSecondNotesAndOkTakesThem) {
+    std::wstring bassDrum, snare, closedHatAfter, openHatAfter;
+    bool closed = false;
+    const int unchanged = kit.m_slots[0].secondNote.load();
+    WithPerson(L"Kit Settings", [&](HWND dialog) {
+        Retype(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + kClosedHat, L"42");  // a person's own choice stays
+        HWND fill = GetDlgItem(dialog, IDC_KIT_SETTINGS_FILL_GM);
+        HWND bass = GetDlgItem(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + 0);
+        ClickUntil(user_input::Centre(fill), [&] { return !modal_dialog::Text(bass).empty(); });
+        bassDrum = modal_dialog::Text(bass);
+        snare = TextOf(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + 1);
+        closedHatAfter = TextOf(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + kClosedHat);
+        openHatAfter = TextOf(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + kOpenHat);
+        // Nothing is taken before OK.
+        EXPECT_EQ(kit.m_slots[0].secondNote.load(), unchanged);
+        ClickUntil(user_input::Centre(GetDlgItem(dialog, IDOK)), [&] { return !IsWindow(dialog); });
+        closed = !IsWindow(dialog);
+        if (!closed) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }, [&] { EXPECT_TRUE(RunKitSettingsDialog(context, owner)); });
+    EXPECT_EQ(bassDrum, L"36");
+    EXPECT_EQ(snare, L"40");
+    EXPECT_EQ(closedHatAfter, L"42");
+    EXPECT_EQ(openHatAfter, L"") << "46 is the open hat's own note";
+    EXPECT_TRUE(closed) << "a click on OK";
+    EXPECT_EQ(kit.m_slots[0].secondNote.load(), 36);
+    EXPECT_EQ(kit.m_slots[1].secondNote.load(), 40);
+    EXPECT_EQ(kit.m_slots[kClosedHat].secondNote.load(), 42);
+    EXPECT_EQ(kit.m_slots[15].secondNote.load(), 70);
+    EXPECT_TRUE(files.HasUnsavedChanges()) << "the rules count as an edit";
 }

@@ -185,3 +185,31 @@ TEST(KitDialogRules, SecondNoteRowsAreTakenWithTheirNotesUpToTheFirstInvalidRow)
     EXPECT_EQ(SecondNoteText(0), L"0");
     EXPECT_EQ(SecondNoteText(127), L"127");
 }
+
+TEST(KitSettingsRules, FillGmNotesFillsTheEmptySecondNoteFieldsWithFreeGeneralMidiNotes) {
+    const Kit kit;
+    const struct {
+        int slot;                  // -1: no field changed before the fill
+        const wchar_t* secondNote;
+        std::array<const wchar_t*, kSlotCount> after;
+    } cases[] = {
+        {-1, L"", {L"36", L"40", L"", L"", L"", L"", L"", L"", L"57", L"", L"44", L"64", L"63", L"62", L"75", L"70"}},
+        // A second note typed in one row is used: the closed hat finds no free note of its own.
+        {0, L"44", {L"44", L"40", L"", L"", L"", L"", L"", L"", L"57", L"", L"", L"64", L"63", L"62", L"75", L"70"}},
+        // A field with text that is no number keeps it.
+        {10, L"x", {L"36", L"40", L"", L"", L"", L"", L"", L"", L"57", L"", L"x", L"64", L"63", L"62", L"75", L"70"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        auto rows = RowsOf(kit);
+        if (c.slot >= 0) rows[static_cast<size_t>(c.slot)].secondNote = c.secondNote;
+        const auto before = rows;
+        EXPECT_TRUE(FillGeneralMidiSecondNoteRows(rows));
+        for (size_t slot = 0; slot < rows.size(); ++slot) {
+            EXPECT_EQ(rows[slot].secondNote, c.after[slot]) << "slot " << slot;
+            EXPECT_EQ(rows[slot].note, before[slot].note);
+            EXPECT_EQ(rows[slot].chokeMs, before[slot].chokeMs);
+        }
+        EXPECT_FALSE(FillGeneralMidiSecondNoteRows(rows)) << "a second fill finds nothing more";
+    }
+}
