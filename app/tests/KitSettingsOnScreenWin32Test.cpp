@@ -66,22 +66,9 @@ HWND WaitForDialog(const wchar_t* caption) {
     return search.found;
 }
 
-// A click as a person makes it, who clicks again when nothing happened (Wine's desktop now and
-// then loses a click that follows a closing list). True once `seen` says so.
-bool ClickUntil(POINT at, const std::function<bool()>& seen) {
-    for (int tries = 0; tries < 3; ++tries) {
-        user_input::Click(at);
-        if (WaitUntil(seen, 1000)) return true;
-    }
-    return false;
-}
+using user_input::ClickUntil;
 
-// The control that has the keyboard focus on the dialog's thread.
-HWND FocusOn(HWND dialog) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) ? info.hwndFocus : nullptr;
-}
+HWND FocusOn(HWND dialog) { return user_input::FocusOf(dialog); }
 
 std::wstring TextOf(HWND dialog, int id) { return modal_dialog::Text(GetDlgItem(dialog, id)); }
 
@@ -120,30 +107,12 @@ protected:
         acting.join();
     }
 
-    // A click into an edit, its text replaced by typing.
     static void Retype(HWND dialog, int id, const std::wstring& text) {
-        HWND edit = GetDlgItem(dialog, id);
-        EXPECT_TRUE(ClickUntil(user_input::Centre(edit), [&] { return FocusOn(dialog) == edit; })) << id;
-        user_input::Key(VK_END);
-        for (size_t i = 0; i < 4; ++i) user_input::Key(VK_BACK);
-        user_input::Type(text);
-        WaitUntil([&] { return modal_dialog::Text(edit) == text; }, 2000);
+        EXPECT_TRUE(user_input::Retype(GetDlgItem(dialog, id), text)) << "typed into " << id;
     }
 
-    // A click opens the combo box's list; Down moves to the choice, Enter takes it and closes the list.
     static void Choose(HWND dialog, int id, int index) {
-        HWND combo = GetDlgItem(dialog, id);
-        if (!ClickUntil(user_input::Centre(combo), [&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; })) {
-            ADD_FAILURE() << "a click opens the list of " << id;
-            return;
-        }
-        const int steps = index - static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
-        for (int i = 0; i < steps; ++i) user_input::Key(VK_DOWN);
-        user_input::Key(VK_RETURN);
-        EXPECT_TRUE(WaitUntil([&] {
-            return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0 && SendMessageW(combo, CB_GETCURSEL, 0, 0) == index;
-        }, 2000)) << "choice " << index << " of " << id << ": dropped " << SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)
-                  << ", choice " << SendMessageW(combo, CB_GETCURSEL, 0, 0);
+        EXPECT_TRUE(user_input::ChooseFromList(GetDlgItem(dialog, id), index)) << "choice " << index << " of " << id;
     }
 
     static void SaveScreenshot(HWND window, const std::string& name) {
