@@ -162,9 +162,15 @@ struct HatsSound {
         return found ? 1000.0 * static_cast<double>(closedOnset - openOnset) / CapturedAudio::kSampleRate : 0.0;
     }
     std::string Describe() const {
-        if (!found)
+        if (!found) {
+            // What was heard instead: the peak of each 100 ms from the first onset on.
+            std::string peaks;
+            const std::size_t step = CapturedAudio::kSampleRate / 10;
+            for (std::size_t from = openOnset; from + step <= audio.Frames() && peaks.size() < 200; from += step)
+                peaks += " " + std::to_string(audio.Levels(0, FrameSpan{from, from + step}).peak).substr(0, 5);
             return "not both found in " + std::to_string(audio.Frames()) + " frames (the open hat's onset at frame " +
-                   std::to_string(openOnset) + ")";
+                   std::to_string(openOnset) + "; peaks of each 100 ms from there:" + peaks + ")";
+        }
         char text[200];
         std::snprintf(text, sizeof text, "closed hat %.0f ms after the open hat; RMS 50 .. 400 ms after it %.6f", GapMs(),
                       tailRms);
@@ -178,7 +184,9 @@ HatsSound PlayHatsOnce(HWND main, const std::wstring& audioFile) {
     Sleep(3000);
     const std::uint64_t before = CapturedAudio::FileBytes(audioFile);
     user_input::ClickControl(GetDlgItem(main, kInstrumentColumns[kOpenHat].padId));
-    Sleep(100);  // with the click's own steps, about 200 ms from pad to pad
+    // About 200 ms from pad to pad with the click's own steps. A shorter pause here now and then
+    // gave the open hat a second note instead of the closed hat its first one.
+    Sleep(150);
     user_input::ClickControl(GetDlgItem(main, kInstrumentColumns[kClosedHat].padId));
     Sleep(3000);
     HatsSound hats;
@@ -338,9 +346,10 @@ private:
     std::wstring Status() const { return ItemText(m_main, IDC_OUTPUT_STATUS); }
     void UnexpectedMessages();
     std::string ScreenshotNamed(const char* suffix) const;
-    // A click on the main window's caption, then Alt+E and K: "Kit Settings..." from the Edit
-    // menu as a person opens it from the keyboard (another process cannot ask Wine where a
-    // menu's items lie). Tried twice, as a person who sees nothing happen tries again.
+    // "Kit Settings..." from the Edit menu: clicked where the system says the menu's items lie;
+    // where it cannot say (Wine does not tell another process), a click on the main window's
+    // caption, then Alt+E and K from the keyboard, tried twice as a person who sees nothing
+    // happen tries again.
     HWND OpenKitSettings();
     void ActivateMain();
 
@@ -982,6 +991,36 @@ void IntegrationTest::ActivateMain() {
 }
 
 HWND IntegrationTest::OpenKitSettings() {
+    // Clicks on "Edit" in the menu bar and on "Kit Settings..." in its menu, where the system
+    // says they lie.
+    HMENU bar = GetMenu(m_main);
+    RECT edit{};
+    const bool placed = bar && GetMenuItemRect(m_main, bar, 1, &edit) && edit.right > edit.left;
+    if (!placed) std::printf("NOTE the system does not say where the menu bar's items lie: the keyboard opens the menu\n");
+    if (placed) {
+        ActivateMain();
+        user_input::Click(POINT{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2});
+        HWND popup = nullptr;
+        WaitFor([&] {
+            for (HWND w : TopWindows(0, L"#32768"))
+                if (IsWindowVisible(w)) popup = w;
+            return popup != nullptr;
+        }, 3000);
+        RECT item{};
+        if (popup && GetMenuItemRect(popup, GetSubMenu(bar, 1), 1, &item) && item.right > item.left) {
+            user_input::Click(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+            if (HWND dialog = WaitForWindow(m_process.dwProcessId, L"Kit Settings", 3000)) {
+                std::printf("NOTE Kit Settings opened by clicks on the menu bar and the menu\n");
+                return dialog;
+            }
+        }
+        std::printf("NOTE the menu's items could not be clicked (%s): the keyboard opens it\n",
+                    popup ? "item not found" : "no menu opened");
+        user_input::Key(VK_ESCAPE);
+        user_input::Key(VK_ESCAPE);
+        Sleep(300);
+    }
+    // From the keyboard, as a person does when the mouse misses: Alt+E, then K.
     for (int tries = 0; tries < 2; ++tries) {
         ActivateMain();
         user_input::Chord({VK_MENU}, 'E');
@@ -1012,7 +1051,7 @@ bool IntegrationTest::HatsWithoutChokeGroup() {
 
 bool IntegrationTest::KitSettingsSetsTheHatsChokeGroup() {
     HWND dialog = OpenKitSettings();
-    if (!Check(dialog != nullptr, "Alt+E, K opens Kit Settings")) return false;
+    if (!Check(dialog != nullptr, "the Edit menu opens Kit Settings")) return false;
     Check(user_input::Inside(user_input::ScreenRect(dialog), user_input::WorkAreaOf(dialog)),
           "it lies wholly inside the work area");
     Check(ItemText(dialog, IDC_KIT_SETTINGS_CODE_FIRST + kOpenHat) == L"OH" &&
