@@ -35,11 +35,14 @@ cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render
 stage "win32 build"
 
 status=0
+# What failed, said again at the very end: the tail of a long log is what a reader sees first.
+failed=()
+fail() { status=1; failed+=("$1"); }
 echo "== native tests"
-(cd "$B/native" && ctest -j "$jobs" --output-on-failure) || status=1
+(cd "$B/native" && ctest -j "$jobs" --output-on-failure) || fail "native tests"
 stage "native tests"
 echo "== concurrency tests under ThreadSanitizer"
-"$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || status=1
+"$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
 stage "ThreadSanitizer tests"
 
 echo "== Windows (x86_64) tests under wine64"
@@ -47,11 +50,11 @@ export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 # The Windows tests drive real windows under Wine, whose desktop now and then loses an input
 # event under load: a test that fails is run again (up to four runs), and every run is printed.
-(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4) || status=1
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4) || fail "win64 tests under wine64"
 stage "win64 tests under wine64"
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
-  "$B/win64/tools/vandra-render/vandra-render.exe" || status=1
+  "$B/win64/tools/vandra-render/vandra-render.exe" || fail "native and Windows renderings"
 stage "native and Windows renderings"
 
 # ---- 32-bit check: the portable core as static i686 Linux code under qemu-i386 ----
@@ -65,32 +68,32 @@ i686_log=$(mktemp)
 if (cd "$B/i686-linux" && ctest -j "$jobs" -V) > "$i686_log" 2>&1; then
   grep -E '^[0-9]+: (\[(==========|  PASSED  )\]|vandra-render:)|tests passed' "$i686_log" | sed 's/^[0-9]*: //' || true
 else
-  status=1; tail -n 80 "$i686_log"
+  fail "32-bit tests under qemu-i386"; tail -n 80 "$i686_log"
 fi
 rm -f "$i686_log"
 t2=$SECONDS
 echo "== the same renderings from the x86_64 and the i686 build"
 bash tools/vandra-render/compare-i686.sh "$B/native/tools/vandra-render/vandra-render" \
-  "$B/i686-linux/tools/vandra-render/vandra-render" || status=1
+  "$B/i686-linux/tools/vandra-render/vandra-render" || fail "x86_64 and i686 renderings"
 echo "32-bit check: build $((t1 - t0)) s, tests under qemu-i386 $((t2 - t1)) s, renderings $((SECONDS - t2)) s"
 stage "32-bit check"
 # ---- end of the 32-bit check ----
 
 echo "== DirectSound dropouts at Buffer Size 128, 256 and 2048: kick hits through a device paced by the clock"
-bash tools/soak/dropouts.sh || status=1
+bash tools/soak/dropouts.sh || fail "DirectSound dropouts"
 stage "DirectSound dropouts"
 
 echo "== one minute of the soak run: the program under a note storm, reloads and restarts"
-bash tools/soak/soak.sh "${VANDRA_SOAK_SECONDS:-60}" || status=1
+bash tools/soak/soak.sh "${VANDRA_SOAK_SECONDS:-60}" || fail "soak run"
 stage "soak run"
 
 echo "== fuzzing every reader of outside input for a short while"
-bash tools/fuzz/run.sh "${VANDRA_FUZZ_SECONDS:-45}" || status=1
+bash tools/fuzz/run.sh "${VANDRA_FUZZ_SECONDS:-45}" || fail "fuzzing"
 stage "fuzzing"
 
 echo "== time of each stage ($(nproc) cores)"
 for i in "${!stage_names[@]}"; do printf '%6d s  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"; done
 printf '%6d s  in all\n' "$SECONDS"
 
-if [ "$status" = 0 ]; then echo "test-all: all tests passed"; else echo "test-all: FAILED"; fi
+if [ "$status" = 0 ]; then echo "test-all: all tests passed"; else echo "test-all: FAILED: ${failed[*]/%/;}"; fi
 exit "$status"

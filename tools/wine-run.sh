@@ -24,6 +24,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   done
   wineserver -w || true
 fi
+# Without a window manager on the display, Wine waits two seconds for one to acknowledge every
+# shown window it destroys (each editor closed in a test costs that). Windows that Wine places
+# itself need no such answer; a virtual desktop (tools/run.sh, the on-screen tests) is not
+# affected.
+if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   if [ "$own_root" = 1 ]; then rm -rf "$VANDRA_WINE_ROOT"; fi

@@ -229,9 +229,16 @@ TEST_F(EditorsOnScreen, MPutsTheMetallicDialogBackOnTheScreen) {
     // The user drags the dialog by its title bar almost off the screen, then presses "M" again:
     // it comes back to its place, wholly on the screen.
     const RECT before = user_input::ScreenRect(metallic);
-    const POINT title{before.left + 40, before.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2};
-    user_input::Drag(title, POINT{kDesktopWidth - 20, kDesktopHeight - 20});
-    user_input::PumpUntil([&] { return !user_input::Inside(user_input::ScreenRect(metallic), m_work); }, 3000);
+    const auto draggedAway = [&] { return !user_input::Inside(user_input::ScreenRect(metallic), m_work); };
+    // Under a loaded desktop a press can reach the title bar before the window is ready to be
+    // moved, and nothing moves: a person would take hold of the title bar again.
+    for (int attempt = 0; attempt < 2 && !draggedAway(); ++attempt) {
+        if (attempt) std::printf("the dialog stayed where it was: dragged again\n");
+        const RECT now = user_input::ScreenRect(metallic);
+        const POINT title{now.left + 40, now.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2};
+        user_input::Drag(title, POINT{kDesktopWidth - 20, kDesktopHeight - 20});
+        user_input::PumpUntil(draggedAway, 3000);
+    }
     EXPECT_FALSE(user_input::Inside(user_input::ScreenRect(metallic), m_work))
         << "the drag moved the dialog off the screen (" << Describe(user_input::ScreenRect(metallic)) << ")";
     ASSERT_NO_FATAL_FAILURE(ClickVisible(voice, IDC_VE_METALLIC, "\"M\""));

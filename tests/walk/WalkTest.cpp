@@ -353,7 +353,8 @@ int main(int argc, char** argv) {
         for (const auto& entry : std::filesystem::directory_iterator(build)) {
             const std::wstring file = entry.path().filename().wstring();
             const std::wstring ext = entry.path().extension().wstring();
-            if (file == L"Vandra.exe" || file == L"VandraEdit.exe" || ext == L".prm" || ext == L".allprm")
+            if (file == L"Vandra.exe" || file == L"VandraEdit.exe" || ext == L".prm" || ext == L".allprm" ||
+                ext == L".rules")
                 ok &= Check(CopyFileW(entry.path().wstring().c_str(), InProgramFolder(Narrow(file)).c_str(), FALSE) != 0,
                             "copied " + Narrow(file));
         }
