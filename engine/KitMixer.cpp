@@ -17,8 +17,8 @@ bool IsInstrument(int instrument) { return instrument >= 0 && instrument < kSlot
 
 int LimitVelocity(int velocity) { return std::clamp(velocity, 0, 127); }
 
-// Samples of a choke time in milliseconds, limited to its range (the atomics may be written
-// with any value).
+// Any thread: samples of a choke time in milliseconds, limited to its range (the atomics may be
+// written with any value).
 int ChokeSamples(int milliseconds) {
     const int ms = std::clamp(milliseconds, PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs);
     return ms * kEngineRate / 1000;
@@ -278,6 +278,7 @@ void KitMixer::ApplyPlayRules(const Kit& kit, int instrument) {
     const int samples = ChokeSamples(rules.chokeMs);
     // The list is in note-on order: the first notes of the slot met are its oldest.
     for (NoteInstance* note = m_head; note; note = note->m_next) {
+        if (!grouped && !mono && excess <= 0) break;  // only the polyphony acted, and it is met
         if (note->IsFading()) continue;
         const bool own = note->m_instrument == instrument;
         if (own ? (mono || excess > 0) : (grouped && groups[note->m_instrument] == rules.chokeGroup)) {

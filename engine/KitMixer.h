@@ -83,9 +83,10 @@ public:
     // Control threads: hand an event to the next render call through the queue (it takes effect
     // at the start of that call's next pass). An instrument outside 0..15 is ignored, the
     // velocity is limited to 0..127; the note takes the instrument's level and pan as they are
-    // now. NoteOff releases or cuts the instrument's oldest note (the
-    // most recent among equally old ones); StopAllNotes cuts every note. False when the queue is
-    // full and the event was dropped.
+    // now; it acts on the notes sounding by the slots' play rules (choke group, mono, polyphony).
+    // NoteOff releases or cuts the instrument's oldest note that is not fading out (the most
+    // recent among equally old ones), and does nothing to a one-shot slot; StopAllNotes cuts
+    // every note. False when the queue is full and the event was dropped.
     bool NoteOn(int instrument, int velocity);
     bool NoteOff(int instrument);
     bool StopAllNotes();

@@ -25,23 +25,28 @@ int SamplesOf(double ms) { return static_cast<int>(std::lround(ms * kEngineRate 
 // ---- the closed hat chokes the open one ----
 
 // The open hat at 0 and, unless closedAt < 0, the closed hat at closedAt, rendered through the
-// seeded factory kit's mixer in float, in calls of 128 frames. The closed hat's level is 0: the
+// seeded factory kit's mixer in float, in calls of 128 frames. Both hats in group 1 and mono, the
+// closed hat's choke time closedChokeMs; or, for closedChokeMs < 0, the kit's rules as shipped
+// (closedChokeMs then receives the closed hat's time). The closed hat's level is 0: the
 // choke acts by the slots' rules whatever the level, and a silent closed hat leaves in the mix
 // exactly the open hat's part. (Subtracting a closed hat rendered alone would not: the metallic
 // start phases it reads from the seeded sequence depend on the notes started before it.)
-StereoFloat RenderHats(int closedAt, int closedChokeMs, int frames) {
+StereoFloat RenderHats(int closedAt, int& closedChokeMs, int frames) {
     OfflineRenderer renderer(17);
     std::vector<std::wstring> messages;
     EXPECT_TRUE(renderer.LoadKitFile(kFactoryKit, messages));
     Kit& kit = renderer.GetKit();
-    PlayRules open;
-    open.chokeGroup = 1;
-    open.chokeMs = 200;  // the open hat's own time, which must not be the one used
-    open.trigger = TriggerMode::Mono;
-    kit.m_slots[kOpenHat].SetRules(open);
-    PlayRules closed = open;
-    closed.chokeMs = closedChokeMs;
-    kit.m_slots[kClosedHat].SetRules(closed);
+    if (closedChokeMs >= 0) {
+        PlayRules open;
+        open.chokeGroup = 1;
+        open.chokeMs = 200;  // the open hat's own time, which must not be the one used
+        open.trigger = TriggerMode::Mono;
+        kit.m_slots[kOpenHat].SetRules(open);
+        PlayRules closed = open;
+        closed.chokeMs = closedChokeMs;
+        kit.m_slots[kClosedHat].SetRules(closed);
+    }
+    closedChokeMs = kit.m_slots[kClosedHat].Rules().chokeMs;
     kit.m_slots[kClosedHat].level.store(0.0);
     KitMixer& mixer = renderer.GetEngine().Mixer();
     StereoFloat out;
@@ -81,12 +86,15 @@ double LargestStep(const StereoFloat& x, int from, int to) {
 // falls by 40 dB (against its level in the 5 ms before) within the closed hat's choke time plus
 // 5 ms, as a fade (still heard at the start of it) whose largest step is no larger than the open
 // hat's own largest step in the 20 ms before it. Alone, the open hat would still ring there.
+// With choke times set here, and with the factory kit's own rules.
 TEST(OfflinePlayRules, TheClosedHatChokesTheOpenHatWithinItsChokeTime) {
-    constexpr int kClosedAt = 8820;
-    for (int chokeMs : {10, 40}) {
-        const int frames = kClosedAt + SamplesOf(chokeMs) + SamplesOf(100);
-        const StereoFloat choked = RenderHats(kClosedAt, chokeMs, frames);
-        const StereoFloat alone = RenderHats(-1, chokeMs, frames);
+    constexpr int kClosedAt = 8820, kFrames = kClosedAt + 3 * kEngineRate / 10;
+    for (int asked : {10, 40, -1}) {
+        int chokeMs = asked, aloneMs = asked;
+        const StereoFloat choked = RenderHats(kClosedAt, chokeMs, kFrames);
+        const StereoFloat alone = RenderHats(-1, aloneMs, kFrames);
+        ASSERT_TRUE(chokeMs >= PlayRules::kMinChokeMs && chokeMs <= 200) << chokeMs;
+        const int frames = kClosedAt + SamplesOf(chokeMs + 100);  // the end of what is measured
         ASSERT_TRUE(std::equal(choked.left.begin(), choked.left.begin() + kClosedAt, alone.left.begin())) << chokeMs;
         const double before = Rms(choked, kClosedAt - SamplesOf(5), kClosedAt);
         ASSERT_GT(before, 0.005) << chokeMs << " ms: the open hat rings at 200 ms";
@@ -97,7 +105,6 @@ TEST(OfflinePlayRules, TheClosedHatChokesTheOpenHatWithinItsChokeTime) {
         // Its own steps as it sounds just before (its attack 200 ms earlier steps much higher).
         const double ownStep = LargestStep(choked, kClosedAt - SamplesOf(20), kClosedAt);
         EXPECT_LE(LargestStep(choked, kClosedAt, fadeEnd), ownStep) << chokeMs << " ms";
-
     }
 }
 
@@ -161,9 +168,10 @@ std::string GeneralMidiDrumFile(const std::vector<Hit>& hits) {
 int HitFrame(int k) { return (kTicksPerQuarter + k * kTicksApart) * kEngineRate / (2 * kTicksPerQuarter); }
 
 // What vandra-render --midi FILE renders (its default channel 10, note-offs ignored), through the
-// factory kit with the second notes given (slot, note; -1 clears the slot's second note).
+// factory kit with only the second notes given (slot, note), or (asShipped) with the rules its
+// kit file's companion gives.
 StereoFloat RenderMidi(const TemporaryFolder& folder, const std::string& name, const std::string& file,
-                       const std::vector<std::pair<int, int>>& secondNotes) {
+                       const std::vector<std::pair<int, int>>& secondNotes, bool asShipped = false) {
     EXPECT_TRUE(folder.Write(name, file));
     std::vector<TimedMidiMessage> messages;
     std::string error;
@@ -171,7 +179,7 @@ StereoFloat RenderMidi(const TemporaryFolder& folder, const std::string& name, c
     OfflineRenderer renderer(23);
     std::vector<std::wstring> kitMessages;
     EXPECT_TRUE(renderer.LoadKitFile(kFactoryKit, kitMessages));
-    for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (int slot = 0; slot < kSlotCount && !asShipped; ++slot) {
         PlayRules none = renderer.GetKit().m_slots[slot].Rules();
         none.secondNote = PlayRules::kNoSecondNote;
         renderer.GetKit().m_slots[slot].SetRules(none);
@@ -200,7 +208,8 @@ bool HitAt(const StereoFloat& x, int frame) {
 // 57) with unmapped notes between (53, 55, 59, and a snare note on channel 1): with the kit's
 // General MIDI second notes set (36 the kick, 40 the snare, 44 the closed hat, 57 the cymbal)
 // every mapped note gives a hit at its time, and the unmapped ones give nothing (the file without
-// them renders the same); without the second notes only the kit's own notes are heard.
+// them renders the same); without the second notes only the kit's own notes are heard. The
+// factory kit as shipped carries those second notes itself.
 TEST(OfflinePlayRules, AGeneralMidiDrumFileRendersAHitForEveryNoteTheKitMaps) {
     const std::vector<Hit> hits = {{9, 36}, {9, 53}, {9, 38}, {9, 40}, {9, 55}, {9, 42}, {9, 44},
                                    {9, 46}, {9, 59}, {9, 49}, {0, 38}, {9, 57}};
@@ -213,6 +222,7 @@ TEST(OfflinePlayRules, AGeneralMidiDrumFileRendersAHitForEveryNoteTheKitMaps) {
     TemporaryFolder folder("vandra-gm");
     const StereoFloat gm = RenderMidi(folder, "gm.mid", GeneralMidiDrumFile(hits), secondNotes);
     const StereoFloat kitOnly = RenderMidi(folder, "gm.mid", GeneralMidiDrumFile(hits), {});
+    const StereoFloat shipped = RenderMidi(folder, "gm.mid", GeneralMidiDrumFile(hits), {}, true);
     ASSERT_GT(gm.left.size(), static_cast<size_t>(HitFrame(static_cast<int>(hits.size()) - 1) + SamplesOf(10)));
     for (size_t k = 0; k < hits.size(); ++k) {
         const Hit& hit = hits[k];
@@ -222,6 +232,8 @@ TEST(OfflinePlayRules, AGeneralMidiDrumFileRendersAHitForEveryNoteTheKitMaps) {
             << "note " << hit.note << " on channel " << hit.channel + 1;
         EXPECT_EQ(HitAt(kitOnly, at), drum && in(mappedByKit, hit.note))
             << "without second notes: note " << hit.note << " on channel " << hit.channel + 1;
+        EXPECT_EQ(HitAt(shipped, at), drum && (in(mappedByKit, hit.note) || in(mappedBySecondNotes, hit.note)))
+            << "the factory kit as shipped: note " << hit.note << " on channel " << hit.channel + 1;
     }
     // The unmapped notes, left out, leave the same sound: they played nothing at all. (Each hit
     // keeps its time: the left-out ones become hits of a note no slot has, on no channel heard.)
