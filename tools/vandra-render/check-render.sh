@@ -5,7 +5,8 @@
 # otherwise; without it beside the program nothing renders. Then a missing kit and a target that
 # cannot be replaced must fail loudly. Then the
 # MIDI-file mode: a pattern renders; damaged, format 2 and over-long files are refused with their
-# message, exit status 1 and no output file; options that do not go together exit with 2.
+# message, exit status 1 and no output file; options that do not go together exit with 2. Then
+# the export of the kit as an SFZ instrument.
 # usage: check-render.sh [EMULATOR] vandra-render (the emulator runs a cross-built program)
 set -euo pipefail
 render=("$@")
@@ -84,5 +85,27 @@ usage --slot 1 --output "$out/u.wav" --channel 1
 usage --slot 1 --output "$out/u.wav" --note-off
 usage --slot 1 --output "$out/u.wav" --tail 1
 usage --slot 1 --output "$out/u.wav" --built-in-kit --kit "$(dirname "$program")/default.allprm"
+usage --export sfz
+usage --export wav --output "$out/u.wav"
+usage --export sfz --output "$out/u.wav" --midi "$pattern"
+usage --export sfz --output "$out/u.wav" --slot 1
+usage --export sfz --output "$out/u.wav" --layers 33
+usage --export sfz --output "$out/u.wav" --round-robins 0
+usage --layers 4 --output "$out/u.wav"
 [ ! -e "$out/u.wav" ] || { echo "FAIL: a usage error wrote a file"; exit 1; }
-echo "vandra-render: slot 1 of the factory kit rendered, RMS $rms; the built-in kit on request; missing kits refused; MIDI file of $seconds s rendered, damaged files refused"
+
+# The kit as an SFZ instrument: one folder with the instrument and its 24-bit hits, put in place
+# whole; a folder that cannot be made is named in the message and leaves nothing.
+"${render[@]}" --export sfz --layers 2 --round-robins 2 --output "$out/sfz" > "$out/export.txt"
+grep -q "16 instruments" "$out/export.txt" || { echo "FAIL: export said: $(cat "$out/export.txt")"; exit 1; }
+[ -f "$out/sfz/default.sfz" ] && [ ! -e "$out/sfz.export-tmp" ] || { echo "FAIL: export folder"; exit 1; }
+hit=$(ls "$out/sfz/samples" | head -n 1)
+[ "$(sox --i -b "$out/sfz/samples/$hit")" = 24 ] && [ "$(sox --i -r "$out/sfz/samples/$hit")" = 44100 ] ||
+  { echo "FAIL: format of $hit"; exit 1; }
+regions=$(grep -c '^<region>' "$out/sfz/default.sfz")
+printf 'a file' > "$out/plain"
+status=0
+"${render[@]}" --export sfz --layers 1 --round-robins 1 --output "$out/plain/kit" 2>"$out/err" || status=$?
+[ "$status" = 1 ] && grep -qF "$out/plain/kit" "$out/err" || { echo "FAIL: export into a file said: $(cat "$out/err")"; exit 1; }
+[ ! -e "$out/plain/kit.export-tmp" ] || { echo "FAIL: export left a temporary folder"; exit 1; }
+echo "vandra-render: slot 1 of the factory kit rendered, RMS $rms; the built-in kit on request; missing kits refused; MIDI file of $seconds s rendered, damaged files refused; the kit exported as SFZ ($regions regions)"

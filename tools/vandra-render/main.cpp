@@ -5,8 +5,11 @@
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
 #include "model/TextEncoding.h"
+#include "offline/KitExport.h"
 #include "offline/OfflineRender.h"
+#include "offline/SfzWriter.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +48,11 @@ struct Options {
     // Options given, for the checks of what goes with what.
     bool singleNoteOption = false;  // --slot, --note, --velocity or --length
     bool midiOption = false;        // --channel, --note-off or --tail
+    // Export mode
+    std::string exportFormat;  // empty: no export
+    int layers = kDefaultExportLayers;
+    int roundRobins = kDefaultExportRoundRobins;
+    bool exportOption = false;  // --layers or --round-robins
 };
 
 const char* const kUsage =
@@ -69,6 +77,13 @@ const char* const kUsage =
     "                   (default 10; it ends earlier when every note has finished)\n"
     "  --seed N         0..2147483647: noise and metallic start phases from a sequence seeded\n"
     "                   with N, so every render of the same input is the same\n"
+    "  --export sfz     write the kit as a sampler instrument into the --output folder: every\n"
+    "                   instrument that sounds, as 24-bit 44100 Hz hits in samples/ (no\n"
+    "                   --slot, --note, --velocity, --length or --midi; --seed: the first\n"
+    "                   round robin's, default 1)\n"
+    "  --layers N       with --export: velocity layers 1..32 (default 8)\n"
+    "  --round-robins N with --export: hits 1..16 of each instrument whose sound changes from\n"
+    "                   hit to hit (noise, metallic), each from its own seed (default 4)\n"
     "  --help           this text\n";
 
 std::wstring Wide(const std::string& text) {
@@ -143,6 +158,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 ok = integer(1, 16, options.channel);
                 options.channel -= 1;
             }
+        } else if (name == "--export") {
+            options.exportFormat = value;
+            ok = options.exportFormat == "sfz";
+        } else if (name == "--layers") {
+            ok = integer(kMinExportLayers, kMaxExportLayers, options.layers);
+            options.exportOption = true;
+        } else if (name == "--round-robins") {
+            ok = integer(kMinExportRoundRobins, kMaxExportRoundRobins, options.roundRobins);
+            options.exportOption = true;
         } else if (name == "--tail") {
             ok = ParseNumber(value, 0.0, 60.0, options.tailSeconds);
             options.midiOption = true;
@@ -166,6 +190,18 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     if (options.midiPath.empty() && options.midiOption) {
         error = "--channel, --note-off and --tail need --midi";
+        return false;
+    }
+    if (!options.exportFormat.empty() && (options.singleNoteOption || options.midiOption || !options.midiPath.empty())) {
+        error = "--slot, --note, --velocity, --length and --midi do not go with --export";
+        return false;
+    }
+    if (options.exportFormat.empty() && options.exportOption) {
+        error = "--layers and --round-robins need --export";
+        return false;
+    }
+    if (!options.exportFormat.empty() && options.output.empty()) {
+        error = "--export needs --output";
         return false;
     }
     if (!options.midiPath.empty() && options.output.empty()) {
@@ -220,6 +256,38 @@ int RenderMidiFile(const Options& options, OfflineRenderer& renderer) {
     return 0;
 }
 
+// Writes the kit (kitPath; empty: the built-in kit) as a sampler instrument into the output
+// folder; the exit code.
+int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
+    KitExportOptions exportOptions;
+    exportOptions.layers = options.layers;
+    exportOptions.roundRobins = options.roundRobins;
+    exportOptions.seed = options.seed >= 0 ? options.seed : 1;
+    KitExportControl control;
+    if (StandardErrorIsTerminal())
+        control.progress = [](int done, int total) { std::fprintf(stderr, "\rvandra-render: %d of %d hits   ", done, total); };
+    int slots = 0, hits = 0;
+    const KitExportWriter count = [&](const KitExport& kit, const std::wstring&) {
+        slots = static_cast<int>(kit.slots.size());
+        for (const ExportSlot& slot : kit.slots)
+            for (const ExportLayer& layer : slot.layers) hits += static_cast<int>(layer.hits.size());
+        return true;
+    };
+    std::wstring error;
+    const auto start = std::chrono::steady_clock::now();
+    const KitExportResult result = ExportKit(kitPath, options.output, exportOptions, {count, WriteSfz}, control, error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (control.progress) std::fputc('\n', stderr);
+    if (result != KitExportResult::Done) {
+        std::fprintf(stderr, "vandra-render: %s\n", NarrowForTrace(error).c_str());
+        return 1;
+    }
+    std::printf("vandra-render: %d instruments, %d hits (%d layers, %d round robins) at %d Hz into %s in %.2f s\n",
+                slots, hits, options.layers, options.roundRobins,
+                kExportRate, NarrowForTrace(options.output).c_str(), seconds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,18 +301,20 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    const bool factory = options.kitPath.empty();
+    const std::wstring path = options.builtInKit ? L"" : factory ? ProgramFolder() + kFactoryKitName : options.kitPath;
+    if (!options.builtInKit && !FileExists(path)) {
+        if (factory)
+            std::fprintf(stderr, "vandra-render: the factory kit is not beside the program: %s"
+                         " (give --kit PATH, or --built-in-kit)\n", NarrowForTrace(path).c_str());
+        else
+            std::fprintf(stderr, "vandra-render: no such kit file: %s\n", NarrowForTrace(path).c_str());
+        return 1;
+    }
+    // The export builds its own engines, one seeded renderer at a time.
+    if (!options.exportFormat.empty()) return ExportKitFolder(options, path);
     OfflineRenderer renderer(options.seed);
     if (!options.builtInKit) {
-        const bool factory = options.kitPath.empty();
-        const std::wstring path = factory ? ProgramFolder() + kFactoryKitName : options.kitPath;
-        if (!FileExists(path)) {
-            if (factory)
-                std::fprintf(stderr, "vandra-render: the factory kit is not beside the program: %s"
-                             " (give --kit PATH, or --built-in-kit)\n", NarrowForTrace(path).c_str());
-            else
-                std::fprintf(stderr, "vandra-render: no such kit file: %s\n", NarrowForTrace(path).c_str());
-            return 1;
-        }
         std::vector<std::wstring> messages;
         const bool loaded = renderer.LoadKitFile(path, messages);
         for (const std::wstring& text : messages) std::fprintf(stderr, "vandra-render: %s\n", NarrowForTrace(text).c_str());
@@ -281,10 +351,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     note.slot = options.slot;
-    const std::wstring path =
+    const std::wstring wave =
         options.output.empty() ? L"slot" + std::to_wstring(options.slot + 1) + L".wav" : options.output;
-    if (!WriteStereoWave(path, renderer.RenderNotePcm16(note))) {
-        std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(path).c_str());
+    if (!WriteStereoWave(wave, renderer.RenderNotePcm16(note))) {
+        std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(wave).c_str());
         return 1;
     }
     return 0;
