@@ -3,6 +3,7 @@
 #include "midi/MidiRouting.h"
 #include "offline/OfflineRender.h"
 #include "model/TextEncoding.h"
+#include "plugin/tests/PluginTestSupport.h"
 #include "testsupport/AllocationWatch.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,8 @@ std::vector<TimedMidiMessage> Pattern() {
     return messages;
 }
 
-// vandra-render --midi --channel omni --note-off --seed kSeed with the factory kit file.
 std::vector<std::int16_t> OfflineReference(const std::vector<TimedMidiMessage>& messages) {
-    OfflineRenderer renderer(kSeed);
-    std::vector<std::wstring> said;
-    EXPECT_TRUE(renderer.LoadKitFile(kFactoryKit, said));
-    MidiFilePlayback playback;
-    playback.settings.m_inOmni.store(1);
-    playback.settings.m_noteOffEnable.store(1);
-    playback.tailFrames = 3 * kEngineRate;
-    return renderer.RenderMidiPcm16(messages, playback);
+    return OfflineFactoryRender(messages, kSeed, 3 * kEngineRate);
 }
 
 struct Rendered {
@@ -214,20 +207,16 @@ TEST(PluginCore, ControllersAndParametersMoveTheKnobValues) {
     for (int controller : {120, 123}) EXPECT_LT(tailAfter(controller), going * 1e-3) << "controller " << controller;
 }
 
+namespace {
 thread_local bool t_processing = false;
+}  // namespace
 
 // The process call allocates and frees nothing, with notes, controllers, parameter changes and
 // own outputs, in small and large blocks.
 TEST(PluginCore, ProcessAllocatesNothing) {
     PluginCore core({}, kSeed);
-    std::vector<float> buffers(2 * (kSlotCount + 1) * 4096);
-    PluginOutputs outputs;
-    outputs.mainLeft = buffers.data();
-    outputs.mainRight = buffers.data() + 4096;
-    for (size_t s = 0; s < kSlotCount; ++s) {
-        outputs.slotLeft[s] = buffers.data() + (2 * s + 2) * 4096;
-        outputs.slotRight[s] = buffers.data() + (2 * s + 3) * 4096;
-    }
+    PluginOutputBuffers buffers(4096);
+    const PluginOutputs& outputs = buffers.outputs;
     std::vector<PluginMidiEvent> events;
     for (int i = 0; i < 300; ++i) events.push_back(Message(i * 13 % 4000, 0x90 | (i % 16), DefaultNoteMap[i % 16], 1 + i % 127));
     events.push_back(Message(4000, 0xB0, 93, 40));
