@@ -50,7 +50,7 @@ long Shortfall(double hostRate, int part) {
 
 }  // namespace
 
-HostRateInstrument::HostRateInstrument(double hostRate, PluginCore::LogFunction log, int seed)
+HostRateInstrument::HostRateInstrument(double hostRate, PluginCore::LogFunction log, int seed, int maxBlock)
     : m_core(std::move(log), seed), m_hostRate(hostRate), m_ratio(kEngineRate / hostRate) {
     if (!(hostRate >= 8000.0 && hostRate <= 384000.0)) return;
     if (hostRate == kEngineRate) {
@@ -58,7 +58,9 @@ HostRateInstrument::HostRateInstrument(double hostRate, PluginCore::LogFunction 
         return;
     }
     long prime = 0;
-    for (int part : {1, 37, 64, 512, kMaxPart}) {
+    const int longest = maxBlock > 0 ? std::min(maxBlock, static_cast<int>(kMaxPart)) : kMaxPart;
+    for (int part : {1, 37, 64, 512, longest}) {
+        if (part > longest) continue;
         const long shortfall = Shortfall(hostRate, part);
         if (shortfall < 0) return;
         prime = std::max(prime, shortfall);

@@ -21,8 +21,9 @@ public:
     // Host blocks longer than this are processed in parts of this length.
     static constexpr int kMaxPart = 4096;
 
-    // hostRate: 8000..384000 Hz. Valid() tells whether the converter could be built.
-    HostRateInstrument(double hostRate, PluginCore::LogFunction log = {}, int seed = -1);
+    // hostRate: 8000..384000 Hz. Valid() tells whether the converter could be built. maxBlock:
+    // the host's longest block when it tells it (0: any), which keeps the latency shorter.
+    HostRateInstrument(double hostRate, PluginCore::LogFunction log = {}, int seed = -1, int maxBlock = 0);
     ~HostRateInstrument();
     HostRateInstrument(const HostRateInstrument&) = delete;
     HostRateInstrument& operator=(const HostRateInstrument&) = delete;

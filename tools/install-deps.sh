@@ -13,9 +13,10 @@ PKGS=(
   sox imagemagick xdotool dpkg-dev hyperfine
   clang libclang-rt-14-dev
 )
-# The plugin: libsoxr converts its output to the host's rate; the LV2 headers, lv2_validate, the
-# host library its test host is built on, and the real hosts its tests run it in.
-PKGS+=(libsoxr-dev lv2-dev liblilv-dev lilv-utils jalv jackd2)
+# The plugin: libsoxr converts its output to the host's rate; the LV2 headers, lv2_validate (which
+# runs sordi's sord_validate), the host library its test host is built on, and the real hosts its
+# tests run it in (jalv under jackd's dummy driver).
+PKGS+=(libsoxr-dev lv2-dev sordi liblilv-dev lilv-utils jalv jackd2)
 # The 32-bit check: the portable core built as static i686 Linux code and run under qemu-i386.
 # libc6:i386 brings the 32-bit gconv modules through which that code decodes kit files (code
 # page 932); the tests point GCONV_PATH at them.

@@ -39,8 +39,12 @@ status=0
 failed=()
 fail() { status=1; failed+=("$1"); }
 echo "== native tests"
-(cd "$B/native" && ctest -j "$jobs" --output-on-failure) || fail "native tests"
+(cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^lv2_') || fail "native tests"
 stage "native tests"
+echo "== the LV2 bundle: lv2_validate and the liblilv test host against vandra-render"
+(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E '^[0-9]+: (44100|48000|96000|state|damaged|vandra-lv2-host|Found)|tests passed|Failed') ||
+  fail "LV2 bundle"
+stage "LV2 bundle in hosts"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
 stage "ThreadSanitizer tests"

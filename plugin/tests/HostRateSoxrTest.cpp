@@ -4,6 +4,7 @@
 #include "offline/OfflineRender.h"
 #include "plugin/tests/PluginTestSupport.h"
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -52,42 +53,6 @@ std::vector<float> HostLeft(HostRateInstrument& instrument, const std::vector<Ti
     return left;
 }
 
-// Where a hit starts in a window: the first frame reaching a quarter of the window's peak,
-// in seconds (the same rule for both signals).
-double Onset(const std::vector<float>& x, double rate, std::int64_t from, std::int64_t length) {
-    double peak = 0;
-    for (std::int64_t i = from; i < from + length && i < static_cast<std::int64_t>(x.size()); ++i)
-        peak = std::max(peak, static_cast<double>(std::fabs(x[static_cast<size_t>(i)])));
-    for (std::int64_t i = from; i < from + length && i < static_cast<std::int64_t>(x.size()); ++i)
-        if (std::fabs(x[static_cast<size_t>(i)]) >= 0.25 * peak) return static_cast<double>(i) / rate;
-    return -1;
-}
-
-// The period (in frames) of a window by its autocorrelation's highest peak after the first
-// dip, refined by a parabola through the peak and its neighbours.
-double Period(const std::vector<float>& x, std::int64_t from, int length, int shortest, int longest) {
-    std::vector<double> r(static_cast<size_t>(longest) + 2, 0.0);
-    for (int lag = shortest - 1; lag <= longest + 1; ++lag) {
-        double sum = 0;
-        for (int i = 0; i < length; ++i)
-            sum += static_cast<double>(x[static_cast<size_t>(from + i)]) * x[static_cast<size_t>(from + i + lag)];
-        r[static_cast<size_t>(lag)] = sum;
-    }
-    int dip = shortest;
-    while (dip < longest && r[static_cast<size_t>(dip)] > 0) ++dip;
-    int best = dip;
-    for (int lag = dip; lag <= longest; ++lag)
-        if (r[static_cast<size_t>(lag)] > r[static_cast<size_t>(best)]) best = lag;
-    const double a = r[static_cast<size_t>(best - 1)], b = r[static_cast<size_t>(best)], c = r[static_cast<size_t>(best + 1)];
-    return best + 0.5 * (a - c) / (a - 2 * b + c);
-}
-
-double Rms(const std::vector<float>& x, size_t from, size_t to) {
-    double sum = 0;
-    for (size_t i = from; i < to && i < x.size(); ++i) sum += static_cast<double>(x[i]) * x[i];
-    return std::sqrt(sum / static_cast<double>(to - from));
-}
-
 }  // namespace
 
 // At the host's rate the pattern has the same hits (onsets within 0.5 ms, after the latency the
@@ -107,8 +72,8 @@ TEST(HostRateSoxr, OtherRatesKeepOnsetsPitchAndLevel) {
         int hits = 0;
         for (const TimedMidiMessage& m : messages) {
             if ((m.message & 0xF0) != 0x90 || ((m.message >> 16) & 0x7F) == 0) continue;
-            const double at = Onset(reference, kEngineRate, m.frame, 441);
-            const double there = Onset(host, rate, std::llround((m.frame / double(kEngineRate) + late) * rate),
+            const double at = HitOnset(reference, kEngineRate, m.frame, 441);
+            const double there = HitOnset(host, rate, std::llround((m.frame / double(kEngineRate) + late) * rate),
                                        std::llround(0.01 * rate));
             ASSERT_GE(at, 0);
             worstOnset = std::max(worstOnset, std::fabs(there - late - at));
@@ -116,14 +81,14 @@ TEST(HostRateSoxr, OtherRatesKeepOnsetsPitchAndLevel) {
         }
         // Level over the whole pattern, the host's frames taken from where the latency ends.
         const size_t skip = static_cast<size_t>(instrument.LatencyFrames());
-        const double level = 20 * std::log10(Rms(host, skip, host.size()) / Rms(reference, 0, reference.size()));
+        const double level = 20 * std::log10(StretchRms(host, skip, host.size()) / StretchRms(reference, 0, reference.size()));
         // Pitch of a low tom alone, a window of 40 ms from 10 ms after its start.
         const std::vector<TimedMidiMessage> tom = {{0, 0x99u | 41u << 8 | 127u << 16}};
         const std::vector<float> tomReference = OfflineLeft(tom);
         HostRateInstrument tomInstrument(rate, {}, kSeed);
         const std::vector<float> tomHost = HostLeft(tomInstrument, tom, std::llround(rate / 4 + instrument.LatencyFrames()), 512);
-        const double refPeriod = Period(tomReference, 441, 1764, 20, 1200);
-        const double hostPeriod = Period(tomHost, std::llround((0.01 + late) * rate), static_cast<int>(0.04 * rate),
+        const double refPeriod = TonePeriod(tomReference, 441, 1764, 20, 1200);
+        const double hostPeriod = TonePeriod(tomHost, std::llround((0.01 + late) * rate), static_cast<int>(0.04 * rate),
                                          static_cast<int>(20 * rate / kEngineRate), static_cast<int>(1200 * rate / kEngineRate));
         const double cents = 1200 * std::log2((rate / hostPeriod) / (kEngineRate / refPeriod));
         std::printf("host rate %.0f: latency %d frames (%.2f ms); %d hits, worst onset %.3f ms; pitch %.3f cents "
