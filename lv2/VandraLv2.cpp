@@ -227,10 +227,12 @@ LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void* data = retrieve(target, self.uris.state, &size, &type, &flags);
+    // No value of ours (a host's default state of a fresh instance): the kit stays as it is.
+    if (!data) return LV2_STATE_SUCCESS;
     std::string text;
-    if (data && type == self.uris.atomString && size > 0)
+    if (type == self.uris.atomString && size > 0)
         text.assign(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
-    // A missing or foreign value is refused like a damaged one: the factory kit and a log line.
+    // A foreign value is refused like a damaged one: the factory kit and a log line.
     self.instrument->Core().RestoreState(text);
     return LV2_STATE_SUCCESS;
 }
