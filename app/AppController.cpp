@@ -127,6 +127,11 @@ int AppController::Note(int slot) const {
     return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) : 0;
 }
 
+int AppController::ChokeGroup(int slot) const {
+    return ValidSlot(slot) ? m_kit.m_slots[static_cast<size_t>(slot)].chokeGroup.load(std::memory_order_relaxed)
+                           : PlayRules::kNoChokeGroup;
+}
+
 std::wstring AppController::InstrumentName(int slot) const {
     const Kit::Reading reading(m_kit);
     const VoiceParam* voice = m_kit.Voice(slot);

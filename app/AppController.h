@@ -147,6 +147,8 @@ public:
     double Pan(int slot) const;
     double Master() const;
     int Note(int slot) const;
+    // The slot's choke group (0: none), as the pads' labels show it.
+    int ChokeGroup(int slot) const;
     std::wstring InstrumentName(int slot) const;
 
     // Destruction of the main window: readiness ends first, then MIDI input closes (waiting for a

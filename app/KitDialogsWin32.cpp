@@ -5,10 +5,12 @@
 #include "model/Kit.h"
 #include "model/KitDialogRules.h"
 #include "model/KitFiles.h"
+#include "model/KitSettingsRules.h"
 #include "resources/resource.h"
 #include "ui/DialogTextWin32.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/ModalScopeWin32.h"
+#include "ui/WindowPlacementWin32.h"
 
 #include <array>
 #include <string>
@@ -263,43 +265,147 @@ struct CopyParameter {
     }
 };
 
+// The messages of a dialog that sets itself up in Init, takes OK through its own Ok (which ends
+// it or keeps it open) and ends on Cancel; Command answers its other buttons (false: not one).
+template <class Dialog>
+struct OkCancelHandling {
+    static INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_INITDIALOG) {
+            Dialog::Init(dialog);
+            return TRUE;
+        }
+        if (message != WM_COMMAND) return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            Dialog::Ok(dialog);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        default:
+            return Dialog::Command(dialog, LOWORD(wParam)) ? TRUE : FALSE;
+        }
+    }
+};
+
 // ---- Inst. # <- Note# ----
 
-struct NoteMapDialog {
+struct NoteMapDialog : OkCancelHandling<NoteMapDialog> {
     static void Ok(HWND dialog) {
         DialogState& state = State(dialog);
-        std::array<std::wstring, kSlotCount> rows;
-        for (int slot = 0; slot < kSlotCount; ++slot) rows[static_cast<size_t>(slot)] = ItemText(dialog, IDC_NOTE_MAP_FIRST + slot);
-        const int invalid = ApplyNoteRows(state.context.kit, rows);
+        std::array<std::wstring, kSlotCount> notes, secondNotes;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            notes[static_cast<size_t>(slot)] = ItemText(dialog, IDC_NOTE_MAP_FIRST + slot);
+            secondNotes[static_cast<size_t>(slot)] = ItemText(dialog, IDC_NOTE_MAP_SECOND_FIRST + slot);
+        }
+        const NoteRowProblem problem = ApplyNoteAndSecondNoteRows(state.context.kit, notes, secondNotes);
         state.context.view.ShowNoteNumbers();
-        if (invalid >= 0) {
+        if (problem.slot >= 0) {
             // The rows before it are taken; the dialog stays open for a correction.
-            ShowNoteNumberError(dialog, invalid);
+            ShowUserMessage(NoteRowErrorText(problem), kNoteNumberErrorCaption, MessageIcon::None, MessageButtons::Ok,
+                            dialog);
             return;
         }
         state.succeeded = true;
         EndDialog(dialog, IDOK);
     }
 
-    static INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-        if (message == WM_INITDIALOG) {
-            const Kit& kit = State(dialog).context.kit;
+    static void Init(HWND dialog) {
+        const Kit& kit = State(dialog).context.kit;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const SlotSettings& settings = kit.m_slots[static_cast<size_t>(slot)];
+            SetDlgItemInt(dialog, IDC_NOTE_MAP_FIRST + slot, static_cast<UINT>(settings.note.load()), FALSE);
+            SetDlgItemTextW(dialog, IDC_NOTE_MAP_SECOND_FIRST + slot, SecondNoteText(settings.secondNote.load()).c_str());
+        }
+    }
+
+    static bool Command(HWND, int) { return false; }
+};
+
+// ---- Kit Settings ----
+
+struct KitSettings : OkCancelHandling<KitSettings> {
+    static void FillCombo(HWND dialog, int id, const std::vector<std::wstring>& choices) {
+        for (const std::wstring& choice : choices)
+            SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.c_str()));
+    }
+
+    static void ShowRow(HWND dialog, int slot, const KitSettingsRow& row) {
+        SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_NOTE_FIRST + slot, row.note.c_str());
+        SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + slot, row.secondNote.c_str());
+        SendDlgItemMessageW(dialog, IDC_KIT_SETTINGS_GROUP_FIRST + slot, CB_SETCURSEL, static_cast<WPARAM>(row.chokeGroup), 0);
+        SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_CHOKE_MS_FIRST + slot, row.chokeMs.c_str());
+        SendDlgItemMessageW(dialog, IDC_KIT_SETTINGS_TRIGGER_FIRST + slot, CB_SETCURSEL, static_cast<WPARAM>(row.trigger), 0);
+        SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_POLYPHONY_FIRST + slot, row.polyphony.c_str());
+    }
+
+    static std::array<KitSettingsRow, kSlotCount> Rows(HWND dialog) {
+        std::array<KitSettingsRow, kSlotCount> rows;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            KitSettingsRow& row = rows[static_cast<size_t>(slot)];
+            row.note = ItemText(dialog, IDC_KIT_SETTINGS_NOTE_FIRST + slot);
+            row.secondNote = ItemText(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + slot);
+            row.chokeGroup = static_cast<int>(SendDlgItemMessageW(dialog, IDC_KIT_SETTINGS_GROUP_FIRST + slot, CB_GETCURSEL, 0, 0));
+            row.chokeMs = ItemText(dialog, IDC_KIT_SETTINGS_CHOKE_MS_FIRST + slot);
+            row.trigger = static_cast<int>(SendDlgItemMessageW(dialog, IDC_KIT_SETTINGS_TRIGGER_FIRST + slot, CB_GETCURSEL, 0, 0));
+            row.polyphony = ItemText(dialog, IDC_KIT_SETTINGS_POLYPHONY_FIRST + slot);
+        }
+        return rows;
+    }
+
+    static void Init(HWND dialog) {
+        const Kit& kit = State(dialog).context.kit;
+        const auto values = KitSettingsOf(kit);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_CODE_FIRST + slot, InstrumentCode[static_cast<size_t>(slot)]);
+            SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_NAME_FIRST + slot, VoiceName(kit, slot).c_str());
+            FillCombo(dialog, IDC_KIT_SETTINGS_GROUP_FIRST + slot, ChokeGroupChoices());
+            FillCombo(dialog, IDC_KIT_SETTINGS_TRIGGER_FIRST + slot, TriggerModeChoices());
+            ShowRow(dialog, slot, KitSettingsRowOf(values[static_cast<size_t>(slot)]));
+        }
+        // Below the main window, so that the pads stay in sight, and wholly inside the work area.
+        HWND owner = GetWindow(dialog, GW_OWNER);
+        const ScreenRect own = ScreenRectOf(dialog);
+        PlaceInsideWorkArea(dialog, owner ? Below(ScreenRectOf(owner)) : ScreenPoint{own.left, own.top}, owner);
+    }
+
+    static int FieldControl(KitSettingsField field) {
+        switch (field) {
+        case KitSettingsField::Note: return IDC_KIT_SETTINGS_NOTE_FIRST;
+        case KitSettingsField::SecondNote: return IDC_KIT_SETTINGS_SECOND_FIRST;
+        case KitSettingsField::ChokeTime: return IDC_KIT_SETTINGS_CHOKE_MS_FIRST;
+        case KitSettingsField::Polyphony: return IDC_KIT_SETTINGS_POLYPHONY_FIRST;
+        }
+        return IDC_KIT_SETTINGS_NOTE_FIRST;
+    }
+
+    static void Ok(HWND dialog) {
+        DialogState& state = State(dialog);
+        std::array<KitSettingsValues, kSlotCount> values;
+        const KitSettingsProblem problem = ParseKitSettingsRows(Rows(dialog), values);
+        if (problem.Found()) {
+            // Nothing is taken; the dialog stays open with the field to correct selected.
+            ShowUserMessage(KitSettingsErrorText(problem), kKitSettingsErrorCaption, MessageIcon::None,
+                            MessageButtons::Ok, dialog);
+            HWND field = GetDlgItem(dialog, FieldControl(problem.field) + problem.slot);
+            SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+            SendMessageW(field, EM_SETSEL, 0, -1);
+            return;
+        }
+        ApplyKitSettings(state.context.kit, values);
+        state.context.view.ShowNoteNumbers();
+        state.succeeded = true;
+        EndDialog(dialog, IDOK);
+    }
+
+    // "Fill GM Notes": the rows show the filled second notes; OK takes them with the rest.
+    static bool Command(HWND dialog, int id) {
+        if (id != IDC_KIT_SETTINGS_FILL_GM) return false;
+        std::array<KitSettingsRow, kSlotCount> rows = Rows(dialog);
+        if (FillGeneralMidiSecondNoteRows(rows))
             for (int slot = 0; slot < kSlotCount; ++slot)
-                SetDlgItemInt(dialog, IDC_NOTE_MAP_FIRST + slot,
-                              static_cast<UINT>(kit.m_slots[static_cast<size_t>(slot)].note.load()), FALSE);
-            return TRUE;
-        }
-        if (message != WM_COMMAND) return FALSE;
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            Ok(dialog);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+                SetDlgItemTextW(dialog, IDC_KIT_SETTINGS_SECOND_FIRST + slot, rows[static_cast<size_t>(slot)].secondNote.c_str());
+        return true;
     }
 };
 
@@ -331,5 +437,11 @@ bool RunCopyParameterDialog(const KitDialogContext& context, HWND owner) {
 bool RunNoteMapDialog(const KitDialogContext& context, HWND owner) {
     DialogState state(context);
     RunDialog<NoteMapDialog>(state, IDD_NOTE_MAP, owner);
+    return state.succeeded;
+}
+
+bool RunKitSettingsDialog(const KitDialogContext& context, HWND owner) {
+    DialogState state(context);
+    RunDialog<KitSettings>(state, IDD_KIT_SETTINGS, owner);
     return state.succeeded;
 }

@@ -1,5 +1,5 @@
 // The kit file dialogs: "Save ALL", "Load Inst. Parameter" / "Save Inst. Parameter", "Copy
-// Parameter" and "Inst. # <- Note#". Each is modal to its owner (the main window) and keeps the
+// Parameter", "Inst. # <- Note#" and "Kit Settings". Each is modal to its owner (the main window) and keeps the
 // program's other top-level windows (the voice editor) from taking input while it runs. The
 // operations themselves are KitFiles'; what they show goes through `view`. GUI thread.
 #pragma once
@@ -28,5 +28,9 @@ void RunLoadInstrumentDialog(const KitDialogContext& context, HWND owner);
 void RunSaveInstrumentDialog(const KitDialogContext& context, HWND owner);
 // Template 130. True when a voice was copied.
 bool RunCopyParameterDialog(const KitDialogContext& context, HWND owner);
-// Template 167. True when it closed with every row taken.
+// Template 167: each slot's note and second note. True when it closed with every row taken.
 bool RunNoteMapDialog(const KitDialogContext& context, HWND owner);
+// Template 1015, "Kit Settings": each slot's notes and play rules. OK takes every row or, when
+// one cannot be taken, none (a message names the row and the field, and the dialog stays open);
+// the taken rules apply from the next note. True when it closed with OK.
+bool RunKitSettingsDialog(const KitDialogContext& context, HWND owner);

@@ -12,7 +12,7 @@ constexpr PadColour kWhite{255, 255, 255};
 // Every control of a column is named after its instrument in resources/resource.h.
 #define VANDRA_COLUMN(code, colour)                                                          \
     {L## #code, IDC_PAD_##code, IDC_NAME_##code, IDC_LEVEL_KNOB_##code, IDC_PAN_KNOB_##code, \
-     IDC_COLUMN_NUMBER_##code, IDC_NOTE_NUMBER_##code, colour}
+     IDC_COLUMN_NUMBER_##code, IDC_NOTE_NUMBER_##code, IDC_CHOKE_GROUP_##code, colour}
 
 const std::array<InstrumentColumn, kInstrumentCount> kInstrumentColumns = {{
     VANDRA_COLUMN(BD, kRed),    VANDRA_COLUMN(SD, kRed),    VANDRA_COLUMN(LT, kRed),    VANDRA_COLUMN(MT, kRed),

@@ -22,6 +22,7 @@ struct InstrumentColumn {
     int panKnobId;
     int columnNumberId;
     int noteNumberId;
+    int chokeGroupId;       // the slot's choke group, under its pad
     PadColour colour;
 };
 

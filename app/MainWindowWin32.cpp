@@ -7,6 +7,7 @@
 #include "audio/OutputBackend.h"
 #include "editors/VoiceEditDialogWin32.h"
 #include "model/KitFiles.h"
+#include "model/KitSettingsRules.h"
 #include "resources/resource.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/GdiWin32.h"
@@ -266,8 +267,11 @@ void MainWindow::RefreshAllPads() {
 }
 
 void MainWindow::RefreshNoteNumbers() {
-    for (int k = 0; k < kInstrumentCount; ++k)
+    for (int k = 0; k < kInstrumentCount; ++k) {
         SetDlgItemTextW(m_window, kInstrumentColumns[k].noteNumberId, NoteNumberText(m_controller.Note(k)).c_str());
+        // The choke groups come and go with the kit's notes (a kit load, the kit dialogs).
+        SetDlgItemTextW(m_window, kInstrumentColumns[k].chokeGroupId, ChokeGroupLabel(m_controller.ChokeGroup(k)).c_str());
+    }
 }
 
 void MainWindow::SetKitTitle(const std::wstring& title) { SetWindowTextW(m_window, title.c_str()); }
@@ -445,6 +449,11 @@ void MainWindow::OnCommand(int id) {
     case IDM_COPY_PARAMETER:
         if (m_kit && m_files && m_view)
             RunCopyParameterDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+        break;
+    case IDM_KIT_SETTINGS:
+        if (m_kit && m_files && m_view)
+            RunKitSettingsDialog(KitDialogContext{m_instance, *m_kit, *m_files, *m_view}, m_window);
+        RefreshNoteNumbers();
         break;
     case IDM_NOTE_MAP:
         if (m_kit && m_files && m_view)

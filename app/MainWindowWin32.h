@@ -62,6 +62,7 @@ public:
     // Kit view: what the file operations and MIDI ask the window to show.
     void RefreshPad(int slot);
     void RefreshAllPads();
+    // The note labels under the pads and the choke group labels under them.
     void RefreshNoteNumbers();
     void SetKnobsFromModel();
     void SetKitTitle(const std::wstring& title);

@@ -121,4 +121,12 @@ if(WIN32 AND win32_tests)
   set_tests_properties(editors_on_screen PROPERTIES TIMEOUT 300
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 3 tests"
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];\\[  SKIPPED \\]")
+  # The Kit Settings and note dialogs on that desktop, clicked and typed into through the input
+  # queue.
+  add_test(NAME kit_settings_on_screen
+    COMMAND ${VANDRA_TEST_LAUNCHER} explorer /desktop=vandra-kit-settings,1280x800
+            $<TARGET_FILE:vandra_win32_tests> --gtest_filter=KitSettingsOnScreen.*)
+  set_tests_properties(kit_settings_on_screen PROPERTIES TIMEOUT 300
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 4 tests"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];\\[  SKIPPED \\]")
 endif()

@@ -17,6 +17,13 @@ bool IsInstrument(int instrument) { return instrument >= 0 && instrument < kSlot
 
 int LimitVelocity(int velocity) { return std::clamp(velocity, 0, 127); }
 
+// Any thread: samples of a choke time in milliseconds, limited to its range (the atomics may be
+// written with any value).
+int ChokeSamples(int milliseconds) {
+    const int ms = std::clamp(milliseconds, PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs);
+    return ms * kEngineRate / 1000;
+}
+
 }  // namespace
 
 KitMixer::KitMixer(const PartialContext& context, WaveCapture* capture, RandomSource* systemRandom)
@@ -254,9 +261,11 @@ void KitMixer::StartNote(int instrument, int velocity, double level, double pan)
     if (!IsInstrument(instrument)) return;
     VoiceSnapshot* snapshot = m_snapshots[instrument].load(std::memory_order_seq_cst);
     if (!snapshot || !m_free) return;
+    if (const Kit* kit = m_kit.load(std::memory_order_seq_cst)) ApplyPlayRules(*kit, instrument);
     if (m_playing >= kNotePoolCapacity) {
         for (NoteInstance* note = m_head; note; note = note->m_next) {
             if (note->m_stolen) continue;
+            if (!note->m_choking) --m_slotNotes[note->m_instrument];
             note->Steal();
             --m_playing;
             break;
@@ -270,17 +279,62 @@ void KitMixer::StartNote(int instrument, int velocity, double level, double pan)
     (m_tail ? m_tail->m_next : m_head) = note;
     m_tail = note;
     ++m_playing;
+    ++m_slotNotes[note->m_instrument];
     m_noteCount.store(m_noteCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (m_capture) m_capture->RequestRestart();
 }
 
-// Audio thread.
+// Audio thread: what a new hit of the instrument does to the notes that sound, by the slot's
+// rules as they are now (the atomics are read, no lock). A choke group fades every note of the
+// other slots in that group; mono fades the slot's own earlier notes; beyond its polyphony the
+// slot's oldest notes fade. All of them over the new hit's slot's choke time: it is the time the
+// kit's author gave this slot for ending sounds cleanly when it is hit, and a note pushed out by
+// the slot's polyphony is ended by a hit of the same slot (the 5 ms of a steal would click on a
+// low drum; the 40 ms of a cut would blur a fast roll). Notes fading already are left as they go.
+// With the default rules (no group, gate, polyphony not reached) nothing is walked.
+void KitMixer::ApplyPlayRules(const Kit& kit, int instrument) {
+    const PlayRules rules = kit.m_slots[instrument].Rules();
+    const bool mono = rules.trigger == TriggerMode::Mono;
+    const bool grouped = rules.chokeGroup != PlayRules::kNoChokeGroup;
+    // The slot's oldest notes that must go for the new one to fit its polyphony.
+    int excess = m_slotNotes[instrument] - (std::clamp(rules.polyphony, PlayRules::kMinPolyphony,
+                                                       PlayRules::kMaxPolyphony) - 1);
+    if (!grouped && !mono && excess <= 0) return;
+    std::array<int, kSlotCount> groups{};
+    if (grouped)
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            groups[slot] = kit.m_slots[slot].chokeGroup.load(std::memory_order_relaxed);
+    const int samples = ChokeSamples(rules.chokeMs);
+    // The list is in note-on order: the first notes of the slot met are its oldest.
+    for (NoteInstance* note = m_head; note; note = note->m_next) {
+        if (!grouped && !mono && excess <= 0) break;  // only the polyphony acted, and it is met
+        if (note->IsFading()) continue;
+        const bool own = note->m_instrument == instrument;
+        if (own ? (mono || excess > 0) : (grouped && groups[note->m_instrument] == rules.chokeGroup)) {
+            if (own) --excess;
+            ChokeNote(*note, samples);
+        }
+    }
+}
+
+// Audio thread: the note fades over samples; it still holds its place in the pool.
+void KitMixer::ChokeNote(NoteInstance& note, int samples) {
+    --m_slotNotes[note.m_instrument];
+    note.Choke(samples);
+}
+
+// Audio thread. A one-shot slot's notes play to their end whatever note-offs come; a gate or mono
+// slot's oldest note that is not fading is released (a mono slot plays as a gate one but for
+// fading its earlier notes on a new hit).
 void KitMixer::ReleaseNote(int instrument) {
     if (!IsInstrument(instrument)) return;
+    if (const Kit* kit = m_kit.load(std::memory_order_seq_cst))
+        if (kit->m_slots[instrument].trigger.load(std::memory_order_relaxed) == static_cast<int>(TriggerMode::OneShot))
+            return;
     NoteInstance* target = nullptr;
     unsigned oldest = 0;
     for (NoteInstance* note = m_head; note; note = note->m_next) {
-        if (note->m_instrument != instrument || note->m_stolen) continue;
+        if (note->m_instrument != instrument || note->IsFading()) continue;
         const unsigned age = note->m_age.load(std::memory_order_relaxed);
         if (!target || age >= oldest) {  // ">=": among equal ages the later note wins
             target = note;
@@ -322,6 +376,7 @@ void KitMixer::RemoveFinishedNotes() {
             (previous ? previous->m_next : m_head) = next;
             if (m_tail == note) m_tail = previous;
             if (!note->m_stolen) --m_playing;
+            if (!note->IsFading()) --m_slotNotes[note->m_instrument];
             note->m_snapshot->m_notes.fetch_sub(1, std::memory_order_release);
             note->m_snapshot = nullptr;
             note->m_next = m_free;

@@ -46,7 +46,10 @@ public:
     static constexpr int kChunkFrames = kRenderChunkFrames;
     static_assert(kChunkFrames <= NoiseGenerator::kCapacity, "noise buffers hold a whole pass");
     // Notes that sound at once. One more note-on steals the oldest, which fades out within 5 ms
-    // in one of the places kept for fading notes.
+    // in one of the places kept for fading notes. A note fading because another hit choked it
+    // (its choke group, mono, its slot's polyphony) keeps its place among the sounding ones
+    // until its fade ends or it is stolen, so that choke fades, however long, never take the
+    // fading places and never make a note-on be dropped.
     static constexpr int kNotePoolCapacity = 256;
     static constexpr int kFadingPlaces = 64;
 
@@ -99,9 +102,10 @@ public:
     // Control threads: hand an event to the next render call through the queue (it takes effect
     // at the start of that call's next pass). An instrument outside 0..15 is ignored, the
     // velocity is limited to 0..127; the note takes the instrument's level and pan as they are
-    // now. NoteOff releases or cuts the instrument's oldest note (the
-    // most recent among equally old ones); StopAllNotes cuts every note. False when the queue is
-    // full and the event was dropped.
+    // now; it acts on the notes sounding by the slots' play rules (choke group, mono, polyphony).
+    // NoteOff releases or cuts the instrument's oldest note that is not fading out (the most
+    // recent among equally old ones), and does nothing to a one-shot slot; StopAllNotes cuts
+    // every note. False when the queue is full and the event was dropped.
     bool NoteOn(int instrument, int velocity);
     bool NoteOff(int instrument);
     bool StopAllNotes();
@@ -135,6 +139,8 @@ private:
     void Apply(const EngineEvent& event);
     void TakeQueuedEvents();
     void StartNote(int instrument, int velocity, double level, double pan);
+    void ApplyPlayRules(const Kit& kit, int instrument);
+    void ChokeNote(NoteInstance& note, int samples);
     void ReleaseNote(int instrument);
     void CutAllNotes();
     void MixPass(int frames);
@@ -156,6 +162,8 @@ private:
     NoteInstance* m_tail = nullptr;
     NoteInstance* m_free = nullptr;
     int m_playing = 0;                // sounding notes not stolen
+    // Audio thread: each slot's notes in the list that are not fading (stolen or choked).
+    std::array<int, kSlotCount> m_slotNotes{};
     std::atomic<int> m_noteCount{0};  // length of the sounding list, readable anywhere
     unsigned m_renderCalls = 0;       // audio thread: spans rendered so far, for the notes' ages
 

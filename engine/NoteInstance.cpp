@@ -2,6 +2,39 @@
 
 #include <algorithm>
 
+namespace {
+
+// cos(x) for 0 <= x <= pi by its series, evaluated by the compiler: the choke curve below is the
+// same bits whatever C library the program links, so a choked note sounds the same in every
+// build.
+constexpr double SeriesCos(double x) {
+    const bool far = x > 1.5707963267948966;
+    if (far) x = 3.141592653589793 - x;
+    double term = 1.0, sum = 1.0;
+    for (int n = 1; n < 30; ++n) {
+        term *= -x * x / ((2.0 * n - 1.0) * (2.0 * n));
+        sum += term;
+    }
+    return far ? -sum : sum;
+}
+
+constexpr int kChokeCurveSteps = 256;
+
+// The raised cosine a choked note's gain follows: 1 at 0, 0 at kChokeCurveSteps.
+struct ChokeCurveTable {
+    double gain[kChokeCurveSteps + 1];
+};
+constexpr ChokeCurveTable MakeChokeCurve() {
+    ChokeCurveTable curve{};
+    for (int k = 0; k <= kChokeCurveSteps; ++k)
+        curve.gain[k] = 0.5 + 0.5 * SeriesCos(3.141592653589793 * k / kChokeCurveSteps);
+    curve.gain[kChokeCurveSteps] = 0.0;
+    return curve;
+}
+constexpr ChokeCurveTable kChokeCurve = MakeChokeCurve();
+
+}  // namespace
+
 NoteInstance::NoteInstance(const PartialContext& c)
     : m_random(c.m_random),
       m_partials{{PartialVoice(0, c, true), PartialVoice(1, c, true), PartialVoice(2, c, true),
@@ -17,6 +50,9 @@ void NoteInstance::Start(const VoiceSnapshot& snapshot, int velocity, double ins
     m_instrumentLevel = instrumentLevel;
     m_instrumentPan = instrumentPan;
     m_stolen = false;
+    m_choking = false;
+    m_chokeSamples = 0;
+    m_chokeDone = 0;
     const VoiceParam& voice = snapshot.m_voice;
     // The start phases of every partial in one read, in partial order, as eight reads would
     // have taken them.
@@ -85,11 +121,43 @@ void NoteInstance::Render(int frames, unsigned renderCall, double masterLevel, d
     const double voiceLevel = voice.m_voiceLevel;
     const double level = LimitControl(m_instrumentLevel, 0.0);
     const double master = LimitControl(masterLevel, 0.0);
+    if (m_choking) {
+        MixChoking(frames, voiceLevel, level, master, scratch, left, right);
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         const double u = LimitSample(scratch[i] * voiceLevel * m_velocityGain * level * master);
         left[i] += u * m_panGain.m_left;
         right[i] += u * m_panGain.m_right;
     }
+}
+
+// Audio thread: the mix of Render with the choke curve's gain on every sample. The gain of the
+// i-th sample of the fade is the curve at (i + 1) / m_chokeSamples, so the last sample of the
+// fade is silent and the note has ended by the end of its choke time.
+void NoteInstance::MixChoking(int frames, double voiceLevel, double level, double master, const double* scratch,
+                              double* left, double* right) {
+    const double perSample = static_cast<double>(kChokeCurveSteps) / m_chokeSamples;
+    for (int i = 0; i < frames; ++i) {
+        double gain = 0.0;
+        if (m_chokeDone < m_chokeSamples) {
+            const double x = (m_chokeDone + 1) * perSample;
+            const int k = std::min(static_cast<int>(x), kChokeCurveSteps - 1);
+            gain = kChokeCurve.gain[k] + (kChokeCurve.gain[k + 1] - kChokeCurve.gain[k]) * (x - k);
+            ++m_chokeDone;
+        }
+        const double u = LimitSample(scratch[i] * voiceLevel * m_velocityGain * level * master) * gain;
+        left[i] += u * m_panGain.m_left;
+        right[i] += u * m_panGain.m_right;
+    }
+    if (m_chokeDone >= m_chokeSamples) m_finished = true;
+}
+
+void NoteInstance::Choke(int samples) {
+    if (m_choking) return;
+    m_choking = true;
+    m_chokeSamples = std::max(samples, 1);
+    m_chokeDone = 0;
 }
 
 void NoteInstance::NoteOff() {

@@ -45,6 +45,15 @@ public:
     // Audio thread: the note's place is wanted for a newer one; it fades out within
     // AmpStage::kStealFadeSamples.
     void Steal();
+    // Audio thread: another hit ends this note (a choke group, mono, the slot's polyphony). Its
+    // output falls from where it is to silence along a raised cosine of samples samples (at
+    // least 1), from the next sample it renders; then the note is finished. The envelopes go on
+    // meanwhile, so the note's own movement is heard fading, never frozen or cut. A note that is
+    // choking already keeps its fade.
+    void Choke(int samples);
+    // Audio thread: leaving, by a steal or a choke (a released or cut note is not: it may still be
+    // choked, which only shortens its end).
+    bool IsFading() const { return m_stolen || m_choking; }
 
     // Any thread: samples rendered since the note started.
     std::int64_t Position() const { return m_position.load(std::memory_order_relaxed); }
@@ -55,6 +64,7 @@ public:
     double m_instrumentPan = 0.5;
     const VoiceSnapshot* m_snapshot = nullptr;  // what the note plays; set by Start
     bool m_stolen = false;           // audio thread: fading out for a newer note
+    bool m_choking = false;          // audio thread: fading out along the choke curve
     std::array<PartialVoice, kPartialCount> m_partials;
     bool m_finished = false;         // audio thread only
     std::atomic<unsigned> m_age{0};  // render calls that reached it; read by note-off on another thread
@@ -65,10 +75,15 @@ public:
 private:
     enum Request : unsigned { kRelease = 1u, kCut = 2u, kSteal = 4u };
     void TakeRequests();
+    void MixChoking(int frames, double voiceLevel, double level, double master, const double* scratch, double* left,
+                    double* right);
 
     std::atomic<unsigned> m_requests{0};
     std::atomic<bool> m_releaseRequested{false};
     std::atomic<std::int64_t> m_position{0};
     int m_stepPhase = 0;  // audio thread: samples into the current 16-sample step
+    // Audio thread: the choke fade's length and the samples of it rendered so far.
+    int m_chokeSamples = 0;
+    int m_chokeDone = 0;
     unsigned m_lastCall = 0;  // audio thread: the render call that last counted in m_age
 };

@@ -3,6 +3,7 @@
 #include "model/InstrumentArchive.h"
 #include "model/KitFileFormat.h"
 #include "model/Kit.h"
+#include "model/KitRulesFile.h"
 #include "model/ParameterDrum.h"
 
 #include <sstream>
@@ -59,6 +60,7 @@ KitMixerValues MixerValuesOf(const Kit& kit) {
 
 void KitChanges::Remember(const Kit& kit) {
     m_mixer = MixerValuesOf(kit);
+    m_rules = PlayRulesOf(kit);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         m_voices[static_cast<size_t>(slot)] = VoiceFingerprint(kit, slot);
         m_notes[static_cast<size_t>(slot)] = kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed);
@@ -70,8 +72,10 @@ bool KitChanges::SlotChanged(const Kit& kit, int slot) const {
     return VoiceFingerprint(kit, slot) != m_voices[static_cast<size_t>(slot)];
 }
 
+bool KitChanges::RulesChanged(const Kit& kit) const { return PlayRulesOf(kit) != m_rules; }
+
 bool KitChanges::Changed(const Kit& kit) const {
-    if (MixerChanged(kit)) return true;
+    if (MixerChanged(kit) || RulesChanged(kit)) return true;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (kit.m_slots[static_cast<size_t>(slot)].note.load(std::memory_order_relaxed) != m_notes[static_cast<size_t>(slot)])
             return true;

@@ -1,11 +1,12 @@
-// Whether the kit holds edits that no kit file has: the voices' content and each slot's note,
-// level and pan, compared with what they were when the kit was last loaded or saved as a
+// Whether the kit holds edits that no kit file has: the voices' content, each slot's note,
+// level and pan, and the slots' play rules (which its rules file keeps), compared with what they were when the kit was last loaded or saved as a
 // whole. Level and pan count as "Save ALL" writes them, so a knob turned away and back to
 // the same file value is no change. The run-time mute flags and the master level (which no file
 // keeps) are not part of it. GUI thread.
 #pragma once
 
 #include "model/EngineDimensions.h"
+#include "model/PlayRules.h"
 
 #include <array>
 #include <string>
@@ -35,11 +36,14 @@ public:
     bool SlotChanged(const Kit& kit, int slot) const;
     // Some slot's level or pan differs.
     bool MixerChanged(const Kit& kit) const { return MixerValuesOf(kit) != m_mixer; }
-    // Any voice, note, level or pan differs.
+    // Some slot's play rules differ.
+    bool RulesChanged(const Kit& kit) const;
+    // Any voice, note, level, pan or play rule differs.
     bool Changed(const Kit& kit) const;
 
 private:
     std::array<std::string, kSlotCount> m_voices;
     std::array<int, kSlotCount> m_notes{};
     KitMixerValues m_mixer;
+    std::array<PlayRules, kSlotCount> m_rules{};
 };

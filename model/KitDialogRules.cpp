@@ -7,17 +7,19 @@
 
 const wchar_t* const kNoteNumberErrorCaption = L"Note Number Error";
 
-bool ParseNoteNumber(const std::wstring& text, int& note) {
+bool ParseSmallNumber(const std::wstring& text, int low, int high, int& value) {
     if (text.empty() || text.size() > 3) return false;
-    int value = 0;
+    int number = 0;
     for (wchar_t c : text) {
         if (c < L'0' || c > L'9') return false;
-        value = value * 10 + (c - L'0');
+        number = number * 10 + (c - L'0');
     }
-    if (value > 127) return false;
-    note = value;
+    if (number < low || number > high) return false;
+    value = number;
     return true;
 }
+
+bool ParseNoteNumber(const std::wstring& text, int& note) { return ParseSmallNumber(text, 0, 127, note); }
 
 std::wstring NoteNumberErrorText(int slot) {
     return L"Inst. " + std::to_wstring(slot + 1) + L"\r\n Error: 0 <= Note No. <= 127";
@@ -30,6 +32,40 @@ int ApplyNoteRows(Kit& kit, const std::array<std::wstring, kSlotCount>& rows) {
         kit.m_slots[static_cast<size_t>(slot)].note.store(note, std::memory_order_relaxed);
     }
     return -1;
+}
+
+bool ParseSecondNote(const std::wstring& text, int& note) {
+    if (text.empty()) {
+        note = PlayRules::kNoSecondNote;
+        return true;
+    }
+    return ParseNoteNumber(text, note);
+}
+
+std::wstring SecondNoteText(int note) { return note >= 0 && note <= 127 ? std::to_wstring(note) : std::wstring(); }
+
+std::wstring SecondNoteErrorText(int slot) {
+    return L"Inst. " + std::to_wstring(slot + 1) + L"\r\n Error: 2nd Note: empty (none) or 0 <= Note No. <= 127";
+}
+
+NoteRowProblem ApplyNoteAndSecondNoteRows(Kit& kit, const std::array<std::wstring, kSlotCount>& notes,
+                                          const std::array<std::wstring, kSlotCount>& secondNotes) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const auto index = static_cast<size_t>(slot);
+        int note = 0, second = PlayRules::kNoSecondNote;
+        if (!ParseNoteNumber(notes[index], note)) return {slot, false};
+        if (!ParseSecondNote(secondNotes[index], second)) return {slot, true};
+        SlotSettings& settings = kit.m_slots[index];
+        settings.note.store(note, std::memory_order_relaxed);
+        PlayRules rules = settings.Rules();
+        rules.secondNote = second;
+        settings.SetRules(rules);
+    }
+    return {};
+}
+
+std::wstring NoteRowErrorText(const NoteRowProblem& problem) {
+    return problem.secondNote ? SecondNoteErrorText(problem.slot) : NoteNumberErrorText(problem.slot);
 }
 
 std::wstring SaveAllNameText(const std::wstring& name, int slot) {

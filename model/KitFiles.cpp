@@ -3,6 +3,7 @@
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
 #include "model/InstrumentArchive.h"
+#include "model/KitRulesFile.h"
 #include "model/ParameterDrum.h"
 #include "model/TextEncoding.h"
 
@@ -68,6 +69,30 @@ std::wstring UnreadableLinesMessage(const std::wstring& path, const std::vector<
     for (size_t i = 0; i < numbers.size() && i < kListed; ++i) text += (i ? L", " : L"") + std::to_wstring(numbers[i]);
     if (numbers.size() > kListed) text += L" and " + std::to_wstring(numbers.size() - kListed) + L" more";
     return text + L".";
+}
+
+// The play rules of the kit file at kitPath: every slot's defaults when no rules file lies
+// beside it; the defaults too, and in message the words that say so, when its rules file cannot
+// be read. A bad rules file costs the kit its rules, never the kit itself.
+KitPlayRules ReadRulesBeside(const std::wstring& kitPath, std::wstring& message) {
+    KitPlayRules rules{};
+    const std::wstring rulesPath = KitRulesPath(kitPath);
+    if (!FileExists(rulesPath)) return rules;
+    KitRulesError error;
+    std::ifstream in(PathFromWide(rulesPath), std::ios::binary);
+    if (!in.is_open()) {
+        error = {0, L"the file cannot be opened"};
+    } else {
+        // One byte past the limit is enough to tell the reader the file is too large.
+        std::string bytes(kMaxKitRulesFileBytes + 1, '\0');
+        in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+        if (ParseKitRules(bytes, rules, error)) return rules;
+    }
+    const std::wstring where = error.line > 0 ? L"line " + std::to_wstring(error.line) + L": " : L"";
+    message = L"The play rules in " + Quoted(rulesPath) + L" could not be read (" + where + error.reason +
+              L"). Every instrument plays with the default rules.";
+    return KitPlayRules{};
 }
 
 }  // namespace
@@ -250,11 +275,14 @@ bool KitFiles::loadKitFile(const std::wstring& path) {
         ~InsideKitLoad() { flag = false; }
     } inside{m_insideKitLoad};
     m_insideKitLoad = true;
+    std::wstring rulesMessage;
+    const KitPlayRules rules = ReadRulesBeside(path, rulesMessage);
     m_view.CloseVoiceEditor();
     m_kit.ResetNoteMap();
     StartMixerOver();
     for (const KitLine& line : content.lines)
         if (line.slotNumber >= 1 && line.slotNumber <= kSlotCount) ApplyKitLine(line.slotNumber - 1, line);
+    SetPlayRules(m_kit, rules);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const SlotSettings& settings = m_kit.m_slots[static_cast<size_t>(slot)];
         m_view.ShowInstrumentControls(slot, settings.level.load(std::memory_order_relaxed),
@@ -263,6 +291,7 @@ bool KitFiles::loadKitFile(const std::wstring& path) {
     m_view.ShowNoteNumbers();
     m_view.SetTitle(KitWindowTitle(path));
     if (!content.unreadable.empty()) ShowFileError(UnreadableLinesMessage(path, content.unreadable));
+    if (!rulesMessage.empty()) ShowFileError(rulesMessage);
     const std::wstring folder = FolderOf(path);
     for (const KitLine& line : content.lines) {
         if (line.slotNumber > kSlotCount) {
@@ -331,6 +360,14 @@ bool KitFiles::saveKitFile(const KitSaveRequest& request) {
     }
     if (!kitFile.Commit()) {
         ShowFileError(L"File Write Error!!");
+        return false;
+    }
+    // The rules file follows the kit file it belongs to; should it fail, the kit file just written
+    // stays, the old rules file (if any) is untouched, and the kit still counts as unsaved.
+    const std::wstring rulesPath = KitRulesPath(request.path);
+    if (!WriteKitRulesFile(PathFromWide(rulesPath), PlayRulesOf(m_kit))) {
+        ShowFileError(L"File Write Error!! The kit is saved, but its play rules could not be written to " +
+                      Quoted(rulesPath) + L".");
         return false;
     }
     RememberKit();

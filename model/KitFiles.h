@@ -73,10 +73,14 @@ public:
     // changes nothing. A taken file starts the note map and the mixer over (master and levels 1.0,
     // pans 0.5), sets note numbers, levels and pans of its lines, names the kit in the title,
     // reports its unreadable lines in one message, then loads each line's instrument file in
-    // order. False when the file was refused or an instrument file failed (the slots before it
-    // keep their new voices, and the kit then still counts as unsaved).
+    // order. The slots' play rules come from the rules file beside it (KitRulesPath): every slot
+    // takes the default rules when there is none, and when it cannot be read too, after a message
+    // naming the file and its line; the kit itself loads either way. False when the file was
+    // refused or an instrument file failed (the slots before it keep their new voices, and the
+    // kit then still counts as unsaved).
     bool loadKitFile(const std::wstring& path);
-    // Writes the kit file and an instrument file per checked slot into the kit file's folder.
+    // Writes the kit file and an instrument file per checked slot into the kit file's folder,
+    // then the rules file of all sixteen slots beside the kit file.
     // Refuses (message, nothing written) names that would give two slots one file or that the
     // kit file's encoding cannot hold. False after a message.
     bool saveKitFile(const KitSaveRequest& request);
@@ -89,7 +93,7 @@ public:
     bool loadStartupKit(const std::wstring& programFolder);
 
     // Edits since the kit was last loaded or saved as a whole (voices' content, note map, the
-    // slots' levels and pans).
+    // slots' levels, pans and play rules).
     bool HasUnsavedChanges() const { return m_changes.Changed(m_kit); }
     // Before the whole kit is thrown away (exit): true when there is nothing unsaved, or the
     // view let it go.

@@ -67,6 +67,8 @@ public:
     bool LoadKitFile(const std::wstring& path, std::vector<std::wstring>& messages);
 
     const Kit& GetKit() const { return m_kit; }
+    // The kit itself, for setting its slots' mix values and play rules (atomics) between renders.
+    Kit& GetKit() { return m_kit; }
     Engine& GetEngine() { return *m_engine; }
 
     // One note: every note still sounding is cut and faded out first, then the note plays for

@@ -43,6 +43,7 @@
 #define IDM_DISABLE_NOTE_OFF 32817
 #define IDM_ENABLE_NOTE_OFF 32818
 #define IDM_ALL_NOTES_OFF 32819
+#define IDM_KIT_SETTINGS 32820
 
 // Pads (column order: BD SD LT MT HT RS CP CB CY OH CH LC MC HC CL MA)
 #define IDC_PAD_BD 142
@@ -151,6 +152,24 @@
 #define IDC_NOTE_NUMBER_HC 1339
 #define IDC_NOTE_NUMBER_CL 1340
 #define IDC_NOTE_NUMBER_MA 1341
+
+// Choke group labels under the pads
+#define IDC_CHOKE_GROUP_BD 3300
+#define IDC_CHOKE_GROUP_SD 3301
+#define IDC_CHOKE_GROUP_LT 3302
+#define IDC_CHOKE_GROUP_MT 3303
+#define IDC_CHOKE_GROUP_HT 3304
+#define IDC_CHOKE_GROUP_RS 3305
+#define IDC_CHOKE_GROUP_CP 3306
+#define IDC_CHOKE_GROUP_CB 3307
+#define IDC_CHOKE_GROUP_CY 3308
+#define IDC_CHOKE_GROUP_OH 3309
+#define IDC_CHOKE_GROUP_CH 3310
+#define IDC_CHOKE_GROUP_LC 3311
+#define IDC_CHOKE_GROUP_MC 3312
+#define IDC_CHOKE_GROUP_HC 3313
+#define IDC_CHOKE_GROUP_CL 3314
+#define IDC_CHOKE_GROUP_MA 3315
 
 #define IDC_MASTER_KNOB 1249
 #define IDC_LOGO 1362
@@ -274,8 +293,23 @@
 // Copy Parameter
 #define IDC_COPY_SOURCE 2320
 #define IDC_COPY_DESTINATION 2321
-// Inst. # <- Note#: note edits (first + slot)
+// Inst. # <- Note#: note edits and second-note edits (first + slot)
 #define IDC_NOTE_MAP_FIRST 2340
+#define IDC_NOTE_MAP_SECOND_FIRST 2360
+
+// Kit Settings (controls 3400..3599): per slot (first + slot) the code, the name, the note, the
+// second note, the choke group, the choke time, the trigger mode and the polyphony; then the
+// General MIDI fill button
+#define IDD_KIT_SETTINGS 1015
+#define IDC_KIT_SETTINGS_CODE_FIRST 3400
+#define IDC_KIT_SETTINGS_NAME_FIRST 3420
+#define IDC_KIT_SETTINGS_NOTE_FIRST 3440
+#define IDC_KIT_SETTINGS_SECOND_FIRST 3460
+#define IDC_KIT_SETTINGS_GROUP_FIRST 3480
+#define IDC_KIT_SETTINGS_CHOKE_MS_FIRST 3500
+#define IDC_KIT_SETTINGS_TRIGGER_FIRST 3520
+#define IDC_KIT_SETTINGS_POLYPHONY_FIRST 3540
+#define IDC_KIT_SETTINGS_FILL_GM 3560
 
 // Break-point markers of the curve editors: a 7 x 7 square at the top-left of a 48 x 48 white field
 #define IDB_MARKER_GREEN 1086

@@ -162,4 +162,57 @@ bool Inside(const RECT& inner, const RECT& outer) {
            inner.bottom <= outer.bottom;
 }
 
+namespace {
+
+bool WaitWithoutPumping(const std::function<bool()>& done, DWORD milliseconds) {
+    for (DWORD waited = 0;; waited += 20) {
+        if (done()) return true;
+        if (waited >= milliseconds) return false;
+        Sleep(20);
+    }
+}
+
+// Asked of the window itself, so that an edit of another process answers with what it shows.
+std::wstring ShownText(HWND window) {
+    wchar_t text[256] = {};
+    SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+}  // namespace
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+bool ClickUntil(POINT at, const std::function<bool()>& seen) {
+    for (int tries = 0; tries < 3; ++tries) {
+        Click(at);
+        if (WaitWithoutPumping(seen, 1000)) return true;
+    }
+    return false;
+}
+
+bool Retype(HWND edit, const std::wstring& text) {
+    if (!ClickUntil(Centre(edit), [&] { return FocusOf(edit) == edit; })) return false;
+    Key(VK_END);
+    for (size_t i = ShownText(edit).size(); i > 0; --i) Key(VK_BACK);
+    Type(text);
+    return WaitWithoutPumping([&] { return ShownText(edit) == text; }, 2000);
+}
+
+bool ChooseFromList(HWND combo, int index) {
+    if (!ClickUntil(Centre(combo), [&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; })) return false;
+    // Counted once: the highlighted choice moves while the list is open.
+    const int steps = index - static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    for (int i = 0; i < steps; ++i) Key(VK_DOWN);
+    for (int i = 0; i > steps; --i) Key(VK_UP);
+    Key(VK_RETURN);
+    return WaitWithoutPumping([&] {
+        return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0 && SendMessageW(combo, CB_GETCURSEL, 0, 0) == index;
+    }, 2000);
+}
+
 }  // namespace user_input

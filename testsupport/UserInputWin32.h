@@ -38,6 +38,19 @@ using Router = std::function<bool(MSG&)>;
 void Pump(DWORD milliseconds, const Router& route = {});
 bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds, const Router& route = {});
 
+// The control that has the keyboard focus on the thread of `window` (of any process), or null.
+HWND FocusOf(HWND window);
+// Clicks at `at` until `seen` says so: up to three clicks, a second apart, as a person clicks
+// again when nothing happened (Wine's desktop now and then loses a click, most often one right
+// after a list closed). Waits without dispatching this thread's messages: for windows of another
+// thread or process.
+bool ClickUntil(POINT at, const std::function<bool()>& seen);
+// A click into the edit, then End, Backspaces and the text typed. True once the edit shows it.
+bool Retype(HWND edit, const std::wstring& text);
+// A click opens the drop-down list of the combo box, Down moves to the choice and Enter takes it.
+// True once the list is closed on that choice.
+bool ChooseFromList(HWND combo, int index);
+
 // The work area of the monitor that holds the window (the whole virtual desktop under Wine's
 // explorer /desktop).
 RECT WorkAreaOf(HWND window);

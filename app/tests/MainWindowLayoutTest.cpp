@@ -20,7 +20,8 @@ TEST(MainWindowLayout, PrivateMessagesMapBackToTheirSlots) {
 TEST(MainWindowLayout, EveryControlIdIsUniqueAndPadsFollowTheColumns) {
     std::set<int> ids;
     for (const InstrumentColumn& c : kInstrumentColumns)
-        for (int id : {c.padId, c.nameButtonId, c.levelKnobId, c.panKnobId, c.columnNumberId, c.noteNumberId})
+        for (int id : {c.padId, c.nameButtonId, c.levelKnobId, c.panKnobId, c.columnNumberId, c.noteNumberId,
+                       c.chokeGroupId})
             EXPECT_TRUE(ids.insert(id).second) << id;
     EXPECT_EQ(SlotOfPad(142), 0);
     EXPECT_EQ(SlotOfPad(162), 13);  // HC

@@ -12,7 +12,7 @@ namespace {
 using control_host::kControlId;
 using PadWin32 = control_host::ControlHost;
 
-const InstrumentColumn kColumn{L"BD", kControlId, 0, 0, 0, 0, 0, {255, 0, 0}};
+const InstrumentColumn kColumn{L"BD", kControlId, 0, 0, 0, 0, 0, 0, {255, 0, 0}};
 
 WPARAM Click() { return MAKEWPARAM(kControlId, BN_CLICKED); }
 

@@ -180,7 +180,9 @@ TEST(KitMixerEvents, EventFramesOutsideTheCallOrOutOfOrderAreLimited) {
 
 // A note-on that finds the pool full steals the oldest note: it falls silent within 5 ms, with
 // no sample-to-sample step larger than the note's own steps. The other notes are silent ones
-// that never end, so the mix is the stolen note alone.
+// that never end, so the mix is the stolen note alone. A slot plays at most 16 notes at once, so
+// the pool is filled with sixteen on every slot: the heard one and fifteen silent ones on slot 0
+// (whose voice is made silent once the heard note sounds), sixteen silent ones on each other.
 TEST(KitMixerEvents, AStolenNoteFadesOutWithin5MsWithoutAStep) {
     const struct { const char* name; OscillatorType type; int note; } cases[] = {
         {"saw", OSC_SAW, 48}, {"sine", OSC_SINE, 60}, {"high sine", OSC_SINE, 96}};
@@ -193,13 +195,19 @@ TEST(KitMixerEvents, AStolenNoteFadesOutWithin5MsWithoutAStep) {
         VoiceParam& silent = *kit->Voice(2);
         silent.m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
         silent.m_partialParam1.m_partialLevel = 0.0;
+        for (int slot = 1; slot < kSlotCount; ++slot)
+            if (slot != 2) copyVoice(*kit->Voice(slot), silent);
         SeededEngine engine(*kit);
         KitMixer& mixer = engine.Mixer();
-        std::vector<EngineEvent> fill = {EngineEvent::NoteOnAt(0, 0, 127)};
-        for (int n = 1; n < KitMixer::kNotePoolCapacity; ++n) fill.push_back(EngineEvent::NoteOnAt(0, 2, 127));
+        const EngineEvent heardOn = EngineEvent::NoteOnAt(0, 0, 127);
         constexpr int kBefore = 4096;
         std::vector<float> left(kBefore + 2048), right(left.size());
-        mixer.Render(left.data(), right.data(), kBefore, fill.data(), static_cast<int>(fill.size()));
+        mixer.Render(left.data(), right.data(), 1, &heardOn, 1);
+        mixer.PublishVoice(0, silent);
+        std::vector<EngineEvent> fill;
+        for (int n = 1; n < KitMixer::kNotePoolCapacity; ++n) fill.push_back(EngineEvent::NoteOnAt(0, n % kSlotCount, 127));
+        mixer.Render(left.data() + 1, right.data() + 1, kBefore - 1, fill.data(), static_cast<int>(fill.size()));
+        ASSERT_EQ(mixer.ActiveNoteCount(), KitMixer::kNotePoolCapacity) << c.name;
         const EngineEvent steal = EngineEvent::NoteOnAt(0, 2, 127);
         mixer.Render(left.data() + kBefore, right.data() + kBefore, 2048, &steal, 1);
 
@@ -215,18 +223,21 @@ TEST(KitMixerEvents, AStolenNoteFadesOutWithin5MsWithoutAStep) {
         EXPECT_LE(fadeStep, ownStep) << c.name;
         EXPECT_LE(lastSound - kBefore, 220) << c.name;  // 5 ms at 44100 Hz
         EXPECT_GT(lastSound - kBefore, 100) << c.name;   // a fade, not a cut
-        EXPECT_EQ(mixer.ActiveNoteCount(), KitMixer::kNotePoolCapacity) << c.name;
+        // Slot 2 was full too: its oldest (silent) note faded for the new one.
+        EXPECT_EQ(mixer.ActiveNoteCount(), KitMixer::kNotePoolCapacity - 1) << c.name;
     }
 }
 
 // A flood of note-ons in one call keeps the newest notes it can place and never leaves more
-// notes sounding than the pool holds; once the fades are over the pool plays on as before.
+// notes sounding than the pool holds; once the fades are over the pool plays on as before. The
+// flood goes to every slot, each of which plays 16 notes at once (the notes beyond fade over the
+// slot's choke time, still counted among the sounding ones, and are stolen as those are).
 TEST(KitMixerEvents, AFloodOfNoteOnsInOneCallFillsThePoolAndNoMore) {
     const auto kit = EventKit();
     SeededEngine engine(*kit);
     KitMixer& mixer = engine.Mixer();
     std::vector<EngineEvent> flood;
-    for (int n = 0; n < 10000; ++n) flood.push_back(EngineEvent::NoteOnAt(n % kCall, 0, 100));
+    for (int n = 0; n < 10000; ++n) flood.push_back(EngineEvent::NoteOnAt(n % kCall, n % kSlotCount, 100));
     std::vector<float> left(kCall), right(kCall);
     mixer.Render(left.data(), right.data(), kCall, flood.data(), static_cast<int>(flood.size()));
     EXPECT_EQ(mixer.ActiveNoteCount(), KitMixer::kNotePoolCapacity + KitMixer::kFadingPlaces);

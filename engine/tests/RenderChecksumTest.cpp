@@ -3,12 +3,15 @@
 // checksum may change only together with a deliberate change of the sound.
 #include "engine/CutoffOffsetTable.h"
 #include "engine/Engine.h"
+#include "engine/EngineEvent.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/PartialVoice.h"
 #include "model/DefaultKit.h"
+#include "testsupport/Envelopes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -211,6 +214,96 @@ TEST(RenderChecksumTest, TheScriptRendersToItsKnownChecksumForEveryBlockSize) {
     for (const Case& c : cases) {
         const std::vector<std::int16_t> out = RenderScript(c.block);
         EXPECT_EQ(Fnv(out), c.checksum) << "block " << c.block << ": 0x" << std::hex << Fnv(out);
+    }
+}
+
+// Four slots whose notes hold until a note-off (so that up to sixteen notes of one slot sound at
+// once), the rest the default instrument, which ends by itself.
+std::unique_ptr<Kit> HeldKit() {
+    auto kit = std::make_unique<Kit>();
+    initDefaultKit(*kit);
+    for (int slot = 0; slot < 4; ++slot) {
+        PartialParam& p = kit->Voice(slot)->m_partialParam1;
+        p.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
+        p.gNoteNo = 45 + 7 * slot;
+    }
+    return kit;
+}
+
+// Sixteen notes on each of slots 0..7, overlapping; note-offs for the held slots 0..3, two of them
+// more than their notes; one note of slot 12. Events in frame order.
+std::vector<EngineEvent> DenseScript(int frames) {
+    std::vector<EngineEvent> events;
+    for (int at = 0; at < frames; at += 37) {
+        const int k = at / 37;
+        if (k < 16 * 8) events.push_back(EngineEvent::NoteOnAt(at, k % 8, 40 + k % 88));
+        if (k > 200 && k < 240) events.push_back(EngineEvent::NoteOffAt(at, k % 4));
+        if (k == 300) events.push_back(EngineEvent::NoteOnAt(at, 12, 127));
+    }
+    return events;
+}
+
+// The dense script rendered in calls of 100 frames, each call with its events.
+std::vector<std::int16_t> RenderDense(Kit& kit) {
+    constexpr int kDenseFrames = 24000;
+    constexpr int kBlock = 100;
+    auto engine = std::make_unique<Engine>(RandomSource::Seed{4321});
+    KitMixer& mixer = engine->Mixer();
+    mixer.AttachKit(&kit);
+    mixer.Enable();
+    const std::vector<EngineEvent> script = DenseScript(kDenseFrames);
+    std::vector<std::int16_t> out(2 * static_cast<std::size_t>(kDenseFrames));
+    std::size_t next = 0;
+    std::vector<EngineEvent> call;
+    for (int done = 0; done < kDenseFrames; done += kBlock) {
+        call.clear();
+        for (; next < script.size() && script[next].frame < done + kBlock; ++next) {
+            call.push_back(script[next]);
+            call.back().frame -= done;
+        }
+        mixer.Render(out.data() + 2 * static_cast<std::size_t>(done), kBlock, call.data(),
+                     static_cast<int>(call.size()));
+    }
+    return out;
+}
+
+// The checksum of the dense script as the engine rendered it before slots had play rules: with
+// the default rules, and with rules that have nothing to act on (a choke group no other slot is
+// in, one shot on slots that get no note-off, mono on a slot that plays once, the longest choke
+// time), it must stay the same.
+TEST(RenderChecksumTest, TheDefaultPlayRulesAndRulesWithNothingToActOnRenderAsBefore) {
+    constexpr std::uint64_t kBefore = 0x41e50e71e2eff659ull;
+    const struct {
+        const char* name;
+        std::function<void(Kit&)> rules;
+    } cases[] = {
+        {"defaults", [](Kit&) {}},
+        {"defaults set again", [](Kit& kit) {
+             for (SlotSettings& slot : kit.m_slots) slot.SetRules(PlayRules{});
+         }},
+        {"a group of one, one shot without note-offs, mono once, long chokes", [](Kit& kit) {
+             PlayRules rules;
+             rules.chokeGroup = 3;
+             rules.chokeMs = 500;
+             kit.m_slots[5].SetRules(rules);
+             rules = PlayRules{};
+             rules.trigger = TriggerMode::OneShot;
+             kit.m_slots[6].SetRules(rules);
+             kit.m_slots[7].SetRules(rules);
+             rules.trigger = TriggerMode::Mono;
+             kit.m_slots[12].SetRules(rules);
+             for (int slot = 0; slot < 4; ++slot) {
+                 PlayRules held;
+                 held.chokeMs = 500;
+                 kit.m_slots[slot].SetRules(held);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto kit = HeldKit();
+        c.rules(*kit);
+        const std::uint64_t checksum = Fnv(RenderDense(*kit));
+        EXPECT_EQ(checksum, kBefore) << c.name << ": 0x" << std::hex << checksum;
     }
 }
 

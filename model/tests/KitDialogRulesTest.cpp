@@ -209,6 +209,43 @@ TEST_F(KitChangeTracking, SavingOrLoadingTheWholeKitMakesItClean) {
     EXPECT_FALSE(files.HasUnsavedChanges());
 }
 
+TEST_F(KitChangeTracking, EachPlayRuleIsAnEditUntilSavedAndEditedBackIsNone) {
+    const struct {
+        const char* rule;
+        int slot;
+        void (*edit)(PlayRules&);
+    } cases[] = {
+        {"second note", 0, [](PlayRules& r) { r.secondNote = 36; }},
+        {"choke group", 9, [](PlayRules& r) { r.chokeGroup = 1; }},
+        {"choke time", 10, [](PlayRules& r) { r.chokeMs = 11; }},
+        {"trigger mode", 8, [](PlayRules& r) { r.trigger = TriggerMode::Mono; }},
+        {"polyphony", 15, [](PlayRules& r) { r.polyphony = 15; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        SlotSettings& settings = kit.m_slots[static_cast<size_t>(c.slot)];
+        const PlayRules before = settings.Rules();
+        PlayRules edited = before;
+        c.edit(edited);
+        settings.SetRules(edited);
+        EXPECT_TRUE(files.HasUnsavedChanges());
+        settings.SetRules(before);
+        EXPECT_FALSE(files.HasUnsavedChanges());
+    }
+    // Saved, the edited rules are the kit's.
+    PlayRules hat = kit.m_slots[10].Rules();
+    hat.chokeGroup = 1;
+    kit.m_slots[10].SetRules(hat);
+    ASSERT_TRUE(files.HasUnsavedChanges());
+    {
+        ScopedMessages scope(messages);
+        ASSERT_TRUE(files.saveKitFile(WholeKitSave("rules.allprm")));
+    }
+    EXPECT_FALSE(files.HasUnsavedChanges());
+    kit.m_slots[10].SetRules(PlayRules{});
+    EXPECT_TRUE(files.HasUnsavedChanges());
+}
+
 TEST_F(KitChangeTracking, AnInstrumentLoadAsksOnlyWhenItsSlotWasEdited) {
     kit.Voice(7)->m_partialParam1.m_detune = 1.0;  // another slot edited
     ASSERT_TRUE(LoadIntoSlot(2));

@@ -1,4 +1,5 @@
 #include "model/KitFileFormat.h"
+#include "model/KitRulesFile.h"
 #include "model/TextEncoding.h"
 #include "model/tests/ArchiveTestSupport.h"
 #include "model/tests/FileTestSupport.h"
@@ -276,8 +277,18 @@ TEST_F(KitFileOperations, StartupKitIsLoadedOnlyWhenPresent) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// Rules unlike the defaults in every slot, so that a slot that fell back to the defaults shows.
+KitPlayRules RulesOfEverySlot() {
+    KitPlayRules rules;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        rules[static_cast<size_t>(slot)] = {70 + slot, 1 + slot % 8, 20 + slot, slot % 2 ? TriggerMode::Mono : TriggerMode::OneShot,
+                                            1 + slot % 16};
+    return rules;
+}
+
 TEST_F(KitFileOperations, SavedKitLoadsBackIntoAnotherKit) {
     kit.Voice(3)->m_partialParam2.m_detune = 3.0;
+    SetPlayRules(kit, RulesOfEverySlot());
     kit.m_slots[3].note = 77;
     kit.m_slots[3].level = 0.4;
     kit.m_slots[3].pan = 0.7;
@@ -300,6 +311,10 @@ TEST_F(KitFileOperations, SavedKitLoadsBackIntoAnotherKit) {
     EXPECT_EQ(text, "4," + expectedName + ".prm,77,50,89" + lineEnd + "5,Kick_ big.prm,99,127,127" + lineEnd +
                         "7,Inst7.prm,99,127,64" + lineEnd);
     EXPECT_EQ(kit.Voice(6)->m_name, L"");
+    // The rules of all sixteen slots, whichever slots were saved, beside the kit file.
+    EXPECT_EQ(folder.Read("mine.allprm.rules"), FormatKitRules(RulesOfEverySlot()));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("mine.allprm.rules.tmp")));
+    EXPECT_FALSE(files.HasUnsavedChanges());
 
     Kit other;
     RecordingControls otherControls;
@@ -315,6 +330,9 @@ TEST_F(KitFileOperations, SavedKitLoadsBackIntoAnotherKit) {
     EXPECT_NEAR(other.m_slots[3].level, 0.4, 1.0 / 127);
     EXPECT_NEAR(other.m_slots[3].pan, 0.7, 1.0 / 128);
     EXPECT_NEAR(other.m_slots[4].pan, 1.0, 1.0 / 128);
+    EXPECT_EQ(PlayRulesOf(other), RulesOfEverySlot());
+    EXPECT_EQ(other.SlotForNote(79), 9);  // the second notes play the slots again
+    EXPECT_FALSE(otherFiles.HasUnsavedChanges());
 }
 
 TEST_F(KitFileOperations, SaveRefusesNamesThatCannotBeKept) {
@@ -377,6 +395,77 @@ TEST_F(KitFileOperations, EveryMessageOfTheFileOperationsIsTaskModal) {
         EXPECT_TRUE(m.taskModal);
         EXPECT_EQ(m.owner, nullptr);
     }
+}
+
+TEST_F(KitFileOperations, AKitWithoutGoodRulesLoadsWithTheDefaultRules) {
+    const std::string kitText = "1,v3.prm,36\n10,v4.prm\n";
+    std::string badLine = FormatKitRules(RulesOfEverySlot());
+    badLine.replace(badLine.find("\nLT ") + 1, badLine.find("\nMT ") - badLine.find("\nLT "), "LT 71 3 22 sometimes 3\n");
+    const struct {
+        const char* name;
+        const char* rulesFile;  // nullptr: no rules file
+        std::string rules;
+        std::wstring message;  // after the quoted path of the rules file
+    } cases[] = {
+        {"no rules file", nullptr, "", L""},
+        {"a damaged line", "kit.allprm.rules", badLine, L" could not be read (line 4: the trigger mode must be oneshot, gate or mono). Every instrument plays with the default rules."},
+        {"cut short", "kit.allprm.rules", FormatKitRules(RulesOfEverySlot()).substr(0, 50),
+         L" could not be read (line 3: the line of SD must hold six fields: code, second note, choke group, choke time, trigger mode, polyphony). Every instrument plays with the default rules."},
+        {"not a rules file", "kit.allprm.rules", std::string(300, '\xff'),
+         L" could not be read (line 1: the first line must be \"Vandra kit rules 1\"). Every instrument plays with the default rules."},
+        {"the rules of another kit only", "other.allprm.rules", FormatKitRules(RulesOfEverySlot()), L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder kitFolder("vandra-rules");
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            kitFolder.Write("v" + std::to_string(slot) + ".prm", folder.Read("v" + std::to_string(slot) + ".prm"));
+        ASSERT_TRUE(kitFolder.Write("kit.allprm", kitText));
+        if (c.rulesFile) {
+            ASSERT_TRUE(kitFolder.Write(c.rulesFile, c.rules));
+        }
+        FreshKit();
+        SetPlayRules(kit, RulesOfEverySlot());  // what the kit had before: none of it stays
+        messages.shown.clear();
+        {
+            ScopedMessages scope(messages);
+            ASSERT_TRUE(files.loadKitFile(kitFolder.Wide("kit.allprm")));
+        }
+        EXPECT_EQ(PlayRulesOf(kit), KitPlayRules{});
+        EXPECT_EQ(kit.Voice(0)->m_name, L"v3");  // the kit itself loaded
+        EXPECT_EQ(kit.Voice(9)->m_name, L"v4");
+        EXPECT_EQ(kit.m_slots[0].note.load(), 36);
+        EXPECT_FALSE(files.HasUnsavedChanges());
+        if (c.message.empty()) {
+            EXPECT_TRUE(messages.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, L"The play rules in \"" + kitFolder.Wide("kit.allprm.rules") + L"\"" + c.message);
+        EXPECT_EQ(messages.shown[0].caption, L"Message Box");
+        EXPECT_TRUE(messages.shown[0].taskModal);
+    }
+}
+
+TEST_F(KitFileOperations, ARulesFileThatCannotBeWrittenLeavesTheSavedKitAndTheOldRules) {
+    folder.Write("mine.allprm.rules", "old rules\n");
+    std::filesystem::create_directory(folder.Path("mine.allprm.rules.tmp"));  // the new file cannot be made
+    SetPlayRules(kit, RulesOfEverySlot());
+    KitSaveRequest request;
+    request.path = folder.Wide("mine.allprm");
+    request.checked[2] = true;
+    request.names[2] = L"Tom";
+    {
+        ScopedMessages scope(messages);
+        EXPECT_FALSE(files.saveKitFile(request));
+    }
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"File Write Error!! The kit is saved, but its play rules could not be written to \"" +
+                                                 folder.Wide("mine.allprm.rules") + L"\"."});
+    const std::string lineEnd = sizeof(wchar_t) == 2 ? "\r\n" : "\n";
+    EXPECT_EQ(folder.Read("mine.allprm"), "3,Tom.prm,99,127,64" + lineEnd);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("Tom.prm")));
+    EXPECT_EQ(folder.Read("mine.allprm.rules"), "old rules\n");
+    EXPECT_TRUE(files.HasUnsavedChanges());  // the rules are in no file
 }
 
 }  // namespace

@@ -146,6 +146,113 @@ int NoteStarts(const CapturedAudio& audio) {
 
 bool SaveScreenshot(HWND window, const std::string& path) { return SaveWindowPng(window, path); }
 
+// The slots of the open and the closed hat.
+constexpr int kOpenHat = 9, kClosedHat = 10;
+
+// The open hat, then the closed hat about 200 ms later, as a person plays them: a click on each
+// pad. The open hat's voice holds a quiet tone for two seconds; the closed hat's is loud and over
+// within 40 ms, so that its onset stands out and what sounds 50 ms after it is the open hat's tail.
+struct HatsSound {
+    CapturedAudio audio;
+    std::size_t openOnset = 0, closedOnset = 0;  // frames into the capture
+    bool found = false;
+    double tailRms = 0;  // both channels, 50 .. 400 ms after the closed hat's onset
+
+    double GapMs() const {
+        return found ? 1000.0 * static_cast<double>(closedOnset - openOnset) / CapturedAudio::kSampleRate : 0.0;
+    }
+    std::string Describe() const {
+        if (!found) {
+            // What was heard instead: the peak of each 100 ms from the first onset on.
+            std::string peaks;
+            const std::size_t step = CapturedAudio::kSampleRate / 10;
+            for (std::size_t from = openOnset; from + step <= audio.Frames() && peaks.size() < 200; from += step)
+                peaks += " " + std::to_string(audio.Levels(0, FrameSpan{from, from + step}).peak).substr(0, 5);
+            return "not both found in " + std::to_string(audio.Frames()) + " frames (the open hat's onset at frame " +
+                   std::to_string(openOnset) + "; peaks of each 100 ms from there:" + peaks + ")";
+        }
+        char text[200];
+        std::snprintf(text, sizeof text, "closed hat %.0f ms after the open hat; RMS 50 .. 400 ms after it %.6f", GapMs(),
+                      tailRms);
+        return text;
+    }
+};
+
+constexpr double kOpenHatLevel = 0.3;  // its envelope's level; the closed hat's starts at 1.0
+
+HatsSound PlayHatsOnce(HWND main, const std::wstring& audioFile) {
+    Sleep(3000);
+    const std::uint64_t before = CapturedAudio::FileBytes(audioFile);
+    user_input::ClickControl(GetDlgItem(main, kInstrumentColumns[kOpenHat].padId));
+    // About 200 ms from pad to pad with the click's own steps. A shorter pause here now and then
+    // gave the open hat a second note instead of the closed hat its first one.
+    Sleep(150);
+    user_input::ClickControl(GetDlgItem(main, kInstrumentColumns[kClosedHat].padId));
+    Sleep(3000);
+    HatsSound hats;
+    hats.audio = CapturedAudio::Read(audioFile, before);
+    const FrameSpan sound = hats.audio.FindSound(kNoteOnset);
+    if (sound.Empty()) return hats;
+    hats.openOnset = sound.first;
+    // The open hat alone never reaches 0.45: the first frame that does, 50 ms on, is the closed hat.
+    const std::size_t rate = CapturedAudio::kSampleRate;
+    for (std::size_t frame = hats.openOnset + rate / 20; frame < hats.audio.Frames() && !hats.found; ++frame)
+        if (std::fabs(hats.audio.Sample(frame, 0)) > 0.45 || std::fabs(hats.audio.Sample(frame, 1)) > 0.45) {
+            hats.closedOnset = frame;
+            hats.found = true;
+        }
+    const FrameSpan tail{hats.closedOnset + rate / 20, hats.closedOnset + rate * 2 / 5};
+    if (!hats.found || tail.end > hats.audio.Frames()) {
+        hats.found = false;
+        return hats;
+    }
+    const double left = hats.audio.Levels(0, tail).rms, right = hats.audio.Levels(1, tail).rms;
+    hats.tailRms = std::sqrt((left * left + right * right) / 2);
+    return hats;
+}
+
+// A person who did not hear both hats plays them again (Wine's desktop now and then loses a click).
+HatsSound PlayHats(HWND main, const std::wstring& audioFile) {
+    HatsSound hats = PlayHatsOnce(main, audioFile);
+    for (int again = 0; again < 2 && !hats.found; ++again) {
+        std::printf("NOTE the hats were not both heard (%s): played again\n", hats.Describe().c_str());
+        hats = PlayHatsOnce(main, audioFile);
+    }
+    return hats;
+}
+
+// The capture from a quarter second before the open hat to a second after the closed hat, as a
+// 32-bit float WAV file for a person to hear or to draw as a spectrogram (sox file.wav -n
+// spectrogram -o file.png).
+bool WriteWav(const std::string& path, const HatsSound& hats) {
+    const std::size_t rate = CapturedAudio::kSampleRate;
+    const std::size_t first = hats.openOnset > rate / 4 ? hats.openOnset - rate / 4 : 0;
+    const std::size_t end = hats.found ? std::min(hats.audio.Frames(), hats.closedOnset + rate) : hats.audio.Frames();
+    std::vector<float> samples;
+    for (std::size_t frame = first; frame < end; ++frame)
+        for (int channel = 0; channel < 2; ++channel) samples.push_back(hats.audio.Sample(frame, channel));
+    std::ofstream out(path, std::ios::binary);
+    const auto word = [&](std::uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b) out.put(static_cast<char>((v >> (8 * b)) & 0xFF));
+    };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(float));
+    out.write("RIFF", 4);
+    word(38 + dataBytes, 4);
+    out.write("WAVEfmt ", 8);
+    word(18, 4);
+    word(3, 2);  // IEEE float
+    word(2, 2);
+    word(static_cast<std::uint32_t>(rate), 4);
+    word(static_cast<std::uint32_t>(rate * 8), 4);
+    word(8, 2);
+    word(32, 2);
+    word(0, 2);  // no extension
+    out.write("data", 4);
+    word(dataBytes, 4);
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(dataBytes));
+    return static_cast<bool>(out);
+}
+
 // Levels of the default instrument at velocity 127, level 1.0 and master 1.0 as Wine's device
 // gets them: peaks of the 16-bit output after Wine's resampling, RMS over the first quarter
 // second (the device drops a few milliseconds now and then, which moves it a little). Measured
@@ -203,6 +310,11 @@ private:
     bool PanRight();
     bool LevelKnobSilencesSlot();
     bool AllNotesOffEndsHeldNote();
+    bool HatsWithoutChokeGroup();
+    bool KitSettingsSetsTheHatsChokeGroup();
+    bool ClosedHatChokesOpenHat();
+    bool SaveAllKeepsTheChokeGroups();
+    bool RestartAndLoadBringTheChokeGroupsBack();
     bool NameButtonOpensVoiceEditor();
     bool SquareGainsOddHarmonics();
     bool DetuneRaisesASemitone();
@@ -228,10 +340,18 @@ private:
     // looks for it.
     bool LaunchProgram(bool noticeExpected);
     bool StartProgram() { return LaunchProgram(false); }
+    // Exit with a saved kit (nothing to ask), then a new start.
+    bool ExitAndStartAgain();
     // The status line under the pads, as the user reads it.
     std::wstring Status() const { return ItemText(m_main, IDC_OUTPUT_STATUS); }
     void UnexpectedMessages();
     std::string ScreenshotNamed(const char* suffix) const;
+    // "Kit Settings..." from the Edit menu: clicked where the system says the menu's items lie;
+    // where it cannot say (Wine does not tell another process), a click on the main window's
+    // caption, then Alt+E and K from the keyboard, tried twice as a person who sees nothing
+    // happen tries again.
+    HWND OpenKitSettings();
+    void ActivateMain();
 
     Steps m_steps;
     const std::string m_screenshot;
@@ -241,6 +361,9 @@ private:
     HWND m_main = nullptr;
     // The voice edit dialog, on slot 2 (the default instrument: one sawtooth partial).
     HWND m_editor = nullptr;
+    // The hats without and with their choke group.
+    HatsSound m_unchoked;
+    TemporaryFolder m_hatsKit{"vandra-hats-kit"};
 };
 
 bool IntegrationTest::LaunchProgram(bool noticeExpected) {
@@ -266,6 +389,16 @@ bool IntegrationTest::LaunchProgram(bool noticeExpected) {
     return true;
 }
 
+bool IntegrationTest::ExitAndStartAgain() {
+    PostMessageW(m_main, WM_COMMAND, IDM_EXIT, 0);
+    if (!Check(WaitForSingleObject(m_process.hProcess, 10000) == WAIT_OBJECT_0,
+               "the saved kit leaves nothing to ask at Exit: the program ends"))
+        return false;
+    CloseHandle(m_process.hProcess);
+    m_process = PROCESS_INFORMATION{};
+    return StartProgram();
+}
+
 void IntegrationTest::UnexpectedMessages() {
     for (HWND box : TopWindows(m_process.dwProcessId, L"#32770", L"Message Box"))
         Check(false, "unexpected message: " + Narrow(StaticTexts(box)));
@@ -289,12 +422,23 @@ bool IntegrationTest::PrepareProgramFolder() {
     // bypassed (the default voice's cutoff falls within a second, to a whisper).
     kit.Voice(14)->m_partialParam1.m_vcaParam.m_envParam.m_controlPoints.SetPoints(HeldEnvelopePoints());
     kit.Voice(14)->m_partialParam1.m_vcfParam.m_bThru = true;
+    // The hats, without a filter: a quiet open hat of two seconds, a loud closed hat of 40 ms.
+    PartialParam& open = kit.Voice(kOpenHat)->m_partialParam1;
+    open.m_vcaParam.m_envParam.m_controlPoints.SetPoints(
+        {MakePoint(0, kOpenHatLevel), MakePoint(88200, kOpenHatLevel * 0.9), MakePoint(88641, 0.00001)});
+    open.m_vcfParam.m_bThru = true;
+    PartialParam& closed = kit.Voice(kClosedHat)->m_partialParam1;
+    closed.m_vcaParam.m_envParam.m_controlPoints.SetPoints({MakePoint(0, 1.0), MakePoint(1764, 0.00001)});
+    closed.m_vcfParam.m_bThru = true;
     ok &= Check(WriteInstrument(InProgramFolder("KickA.prm"), kit, 0, L"KickA") &&
                     WriteInstrument(InProgramFolder("SnareB.prm"), kit, 2, L"SnareB") &&
                     WriteInstrument(InProgramFolder("Held.prm"), kit, 14, L"Held") &&
+                    WriteInstrument(InProgramFolder("OpenHat.prm"), kit, kOpenHat, L"OpenHat") &&
+                    WriteInstrument(InProgramFolder("ClosedHat.prm"), kit, kClosedHat, L"ClosedHat") &&
                     m_program.Write("default.allprm",
-                                  "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n15,Held.prm,51,127,64\r\n"),
-                "default.allprm with three instruments written");
+                                  "1,KickA.prm,36,127,64\r\n3,SnareB.prm,40,127,64\r\n10,OpenHat.prm,46,127,64\r\n"
+                                  "11,ClosedHat.prm,42,127,64\r\n15,Held.prm,51,127,64\r\n"),
+                "default.allprm with five instruments written");
     const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
     CreateDirectoryW(settingsFolder.c_str(), nullptr);
     // Wine has no MIDI devices: the named ports stay closed, without a word.
@@ -543,13 +687,7 @@ bool IntegrationTest::SaveAllWritesKit() {
 bool IntegrationTest::RestartKeepsSavedEdits() {
     PostMessageW(m_editor, WM_CLOSE, 0, 0);
     WaitFor([&] { return !IsWindow(m_editor); }, 5000);
-    PostMessageW(m_main, WM_COMMAND, IDM_EXIT, 0);
-    if (!Check(WaitForSingleObject(m_process.hProcess, 10000) == WAIT_OBJECT_0,
-               "the saved kit leaves nothing to ask at Exit: the program ends"))
-        return false;
-    CloseHandle(m_process.hProcess);
-    m_process = PROCESS_INFORMATION{};
-    if (!StartProgram()) return false;
+    if (!ExitAndStartAgain()) return false;
     WaitFor([&] { return ItemText(m_main, IDC_NAME_SD) == L"スネア"; }, 10000);
     Check(ItemText(m_main, IDC_NAME_SD) == L"スネア", "slot 2 is named スネア again");
     Check(ItemText(m_main, IDC_NAME_BD) == L"KickA", "slot 1 is KickA");
@@ -845,6 +983,175 @@ bool IntegrationTest::GoneAsioDriverFallsBackToDirectSound() {
     return true;
 }
 
+void IntegrationTest::ActivateMain() {
+    RECT r{};
+    GetWindowRect(m_main, &r);
+    const int captionY = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    user_input::ClickUntil(POINT{(r.left + r.right) / 2, captionY}, [&] { return GetForegroundWindow() == m_main; });
+}
+
+HWND IntegrationTest::OpenKitSettings() {
+    // Clicks on "Edit" in the menu bar and on "Kit Settings..." in its menu, where the system
+    // says they lie.
+    HMENU bar = GetMenu(m_main);
+    RECT edit{};
+    const bool placed = bar && GetMenuItemRect(m_main, bar, 1, &edit) && edit.right > edit.left;
+    if (!placed) std::printf("NOTE the system does not say where the menu bar's items lie: the keyboard opens the menu\n");
+    if (placed) {
+        ActivateMain();
+        user_input::Click(POINT{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2});
+        HWND popup = nullptr;
+        WaitFor([&] {
+            for (HWND w : TopWindows(0, L"#32768"))
+                if (IsWindowVisible(w)) popup = w;
+            return popup != nullptr;
+        }, 3000);
+        RECT item{};
+        if (popup && GetMenuItemRect(popup, GetSubMenu(bar, 1), 1, &item) && item.right > item.left) {
+            user_input::Click(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+            if (HWND dialog = WaitForWindow(m_process.dwProcessId, L"Kit Settings", 3000)) {
+                std::printf("NOTE Kit Settings opened by clicks on the menu bar and the menu\n");
+                return dialog;
+            }
+        }
+        std::printf("NOTE the menu's items could not be clicked (%s): the keyboard opens it\n",
+                    popup ? "item not found" : "no menu opened");
+        user_input::Key(VK_ESCAPE);
+        user_input::Key(VK_ESCAPE);
+        Sleep(300);
+    }
+    // From the keyboard, as a person does when the mouse misses: Alt+E, then K.
+    for (int tries = 0; tries < 2; ++tries) {
+        ActivateMain();
+        user_input::Chord({VK_MENU}, 'E');
+        Sleep(300);
+        user_input::Key('K');
+        if (HWND dialog = WaitForWindow(m_process.dwProcessId, L"Kit Settings", 3000)) return dialog;
+        std::printf("NOTE Kit Settings did not open: the menu is gone through again\n");
+        user_input::Key(VK_ESCAPE);
+        user_input::Key(VK_ESCAPE);
+        Sleep(300);
+    }
+    return nullptr;
+}
+
+bool IntegrationTest::HatsWithoutChokeGroup() {
+    Check(ItemText(m_main, IDC_CHOKE_GROUP_OH).empty() && ItemText(m_main, IDC_CHOKE_GROUP_CH).empty(),
+          "no choke group under the hats' pads");
+    ActivateMain();
+    m_unchoked = PlayHats(m_main, m_audio);
+    const std::string wav = ScreenshotNamed("-hats-without-choke.wav");
+    Check(WriteWav(wav, m_unchoked), "sound written to " + wav);
+    if (!Check(m_unchoked.found, "both hats are in the capture: " + m_unchoked.Describe())) return true;
+    // The device is not paced by the clock: the pads' 200 ms apart come out longer or shorter.
+    std::printf("INFO without a choke group: %s\n", m_unchoked.Describe().c_str());
+    Check(m_unchoked.tailRms > 0.05, "the open hat sounds on after the closed hat: " + m_unchoked.Describe());
+    return true;
+}
+
+bool IntegrationTest::KitSettingsSetsTheHatsChokeGroup() {
+    HWND dialog = OpenKitSettings();
+    if (!Check(dialog != nullptr, "the Edit menu opens Kit Settings")) return false;
+    Check(user_input::Inside(user_input::ScreenRect(dialog), user_input::WorkAreaOf(dialog)),
+          "it lies wholly inside the work area");
+    Check(ItemText(dialog, IDC_KIT_SETTINGS_CODE_FIRST + kOpenHat) == L"OH" &&
+              ItemText(dialog, IDC_KIT_SETTINGS_NAME_FIRST + kOpenHat) == L"OpenHat",
+          "row 10 is the open hat, OpenHat");
+    Check(user_input::ChooseFromList(GetDlgItem(dialog, IDC_KIT_SETTINGS_GROUP_FIRST + kOpenHat), 1),
+          "the open hat's choke group is chosen from its list: 1");
+    Check(user_input::ChooseFromList(GetDlgItem(dialog, IDC_KIT_SETTINGS_GROUP_FIRST + kClosedHat), 1),
+          "the closed hat's choke group is chosen from its list: 1");
+    const std::string shot = ScreenshotNamed("-kit-settings.png");
+    Check(SaveScreenshot(dialog, shot), "screenshot saved to " + shot);
+    Check(user_input::ClickUntil(user_input::Centre(GetDlgItem(dialog, IDOK)), [&] { return !IsWindow(dialog); }),
+          "a click on OK closes it");
+    UnexpectedMessages();
+    WaitFor([&] { return ItemText(m_main, IDC_CHOKE_GROUP_CH) == L"G1"; }, 3000);
+    Check(ItemText(m_main, IDC_CHOKE_GROUP_OH) == L"G1" && ItemText(m_main, IDC_CHOKE_GROUP_CH) == L"G1",
+          "G1 under both hats' pads (" + Narrow(ItemText(m_main, IDC_CHOKE_GROUP_OH)) + ", " +
+              Narrow(ItemText(m_main, IDC_CHOKE_GROUP_CH)) + ")");
+    Check(ItemText(m_main, IDC_CHOKE_GROUP_BD).empty() && ItemText(m_main, IDC_CHOKE_GROUP_CY).empty(),
+          "nothing under the other pads");
+    const std::string whole = ScreenshotNamed("-choke-groups.png");
+    Check(SaveScreenshot(m_main, whole), "screenshot saved to " + whole);
+    return true;
+}
+
+bool IntegrationTest::ClosedHatChokesOpenHat() {
+    ActivateMain();
+    const HatsSound choked = PlayHats(m_main, m_audio);
+    const std::string wav = ScreenshotNamed("-hats-with-choke.wav");
+    Check(WriteWav(wav, choked), "sound written to " + wav);
+    if (!Check(choked.found, "both hats are in the capture: " + choked.Describe())) return true;
+    std::printf("INFO in choke group 1: %s\n", choked.Describe().c_str());
+    if (!m_unchoked.found) return true;
+    // The closed hat is over 40 ms after its onset and its 10 ms choke ends the open hat sooner:
+    // from 50 ms on, what sounds without the group is the open hat alone, and with it nothing.
+    const double ratio = choked.tailRms / m_unchoked.tailRms;
+    char figures[160];
+    // Exact silence (Wine writes zeros when nothing plays) is shown as the floor of -240 dB.
+    std::snprintf(figures, sizeof figures, "RMS 50 .. 400 ms after the closed hat: %.6f with the group, %.6f without (%.1f dB)",
+                  choked.tailRms, m_unchoked.tailRms, 20 * std::log10(std::max(ratio, 1e-12)));
+    std::printf("INFO %s\n", figures);
+    Check(ratio < 0.01, std::string("the open hat's tail is gone, 40 dB down or more: ") + figures);
+    return true;
+}
+
+bool IntegrationTest::SaveAllKeepsTheChokeGroups() {
+    ActivateMain();
+    user_input::Chord({VK_CONTROL}, 'S');
+    HWND save = WaitForWindow(m_process.dwProcessId, L"Save Parameters", 5000);
+    if (!Check(save != nullptr, "Ctrl+S opens Save ALL")) return false;
+    const std::wstring path = m_hatsKit.Wide("hats.allprm");
+    Check(user_input::Retype(GetDlgItem(save, IDC_SAVE_ALL_PATH), path), "the path is typed: " + Narrow(path));
+    Check(user_input::ClickUntil(user_input::Centre(GetDlgItem(save, IDOK)), [&] { return !IsWindow(save); }),
+          "a click on OK saves and closes it");
+    UnexpectedMessages();
+    std::ifstream rules(m_hatsKit.Path("hats.allprm.rules"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(rules)), std::istreambuf_iterator<char>());
+    Check(std::filesystem::exists(m_hatsKit.Path("hats.allprm")) && !text.empty(),
+          "hats.allprm and hats.allprm.rules written beside each other");
+    std::printf("INFO hats.allprm.rules:\n%s", text.c_str());
+    return true;
+}
+
+bool IntegrationTest::RestartAndLoadBringTheChokeGroupsBack() {
+    if (!ExitAndStartAgain()) return false;
+    WaitFor([&] { return ItemText(m_main, IDC_NAME_CH) == L"ClosedHat"; }, 10000);
+    Check(ItemText(m_main, IDC_CHOKE_GROUP_OH).empty(), "the kit beside the program has no choke groups");
+    // Ctrl+O and the file dialog, typed into as a person does.
+    ActivateMain();
+    user_input::Chord({VK_CONTROL}, 'O');
+    HWND open = nullptr;
+    WaitFor([&] {
+        for (HWND w : TopWindows(m_process.dwProcessId, L"#32770"))
+            if (w != m_main && IsWindowVisible(w)) open = w;
+        return open != nullptr;
+    }, 5000);
+    if (!Check(open != nullptr, "Ctrl+O opens the file dialog")) return false;
+    Sleep(500);
+    user_input::Type(m_hatsKit.Wide("hats.allprm"));
+    user_input::Key(VK_RETURN);
+    Check(WaitFor([&] { return !IsWindow(open); }, 5000), "Enter takes the typed file");
+    WaitFor([&] { return ItemText(m_main, IDC_CHOKE_GROUP_CH) == L"G1"; }, 10000);
+    UnexpectedMessages();
+    Check(ItemText(m_main, IDC_CHOKE_GROUP_OH) == L"G1" && ItemText(m_main, IDC_CHOKE_GROUP_CH) == L"G1",
+          "the loaded kit shows G1 under both hats' pads");
+    HWND dialog = OpenKitSettings();
+    if (!Check(dialog != nullptr, "Kit Settings opens again")) return false;
+    const auto group = [&](int slot) {
+        return static_cast<int>(SendMessageW(GetDlgItem(dialog, IDC_KIT_SETTINGS_GROUP_FIRST + slot), CB_GETCURSEL, 0, 0));
+    };
+    Check(group(kOpenHat) == 1 && group(kClosedHat) == 1 && group(0) == 0,
+          "its rows show both hats in group 1 again, the bass drum in none");
+    user_input::Key(VK_ESCAPE);
+    Check(WaitFor([&] { return !IsWindow(dialog); }, 5000), "Esc closes it");
+    // Back to the kit beside the program for the steps that follow.
+    if (!ExitAndStartAgain()) return false;
+    WaitFor([&] { return ItemText(m_main, IDC_NAME_LT) == L"SnareB"; }, 10000);
+    return true;
+}
+
 int IntegrationTest::Run() {
     using Step = bool (IntegrationTest::*)();
     const std::pair<const char*, Step> steps[] = {
@@ -857,6 +1164,11 @@ int IntegrationTest::Run() {
         {"pan knob 100 puts slot 1 on the right only", &IntegrationTest::PanRight},
         {"level knob 0 silences slot 1, slot 3 still plays", &IntegrationTest::LevelKnobSilencesSlot},
         {"All Notes Off ends a note that holds its sustain", &IntegrationTest::AllNotesOffEndsHeldNote},
+        {"without a choke group the open hat sounds on under the closed hat", &IntegrationTest::HatsWithoutChokeGroup},
+        {"Kit Settings from the Edit menu puts both hats into choke group 1, shown under their pads", &IntegrationTest::KitSettingsSetsTheHatsChokeGroup},
+        {"in one choke group the closed hat ends the open hat's tail", &IntegrationTest::ClosedHatChokesOpenHat},
+        {"Save ALL writes the kit and its rules file into another folder", &IntegrationTest::SaveAllKeepsTheChokeGroups},
+        {"after a restart, loading that kit brings the choke groups back", &IntegrationTest::RestartAndLoadBringTheChokeGroupsBack},
         {"the name button opens the voice edit dialog below the main window", &IntegrationTest::NameButtonOpensVoiceEditor},
         {"a sine partial switched to square gains its odd harmonics", &IntegrationTest::SquareGainsOddHarmonics},
         {"the detune bar moves the note up a semitone", &IntegrationTest::DetuneRaisesASemitone},

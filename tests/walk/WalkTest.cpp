@@ -353,7 +353,8 @@ int main(int argc, char** argv) {
         for (const auto& entry : std::filesystem::directory_iterator(build)) {
             const std::wstring file = entry.path().filename().wstring();
             const std::wstring ext = entry.path().extension().wstring();
-            if (file == L"Vandra.exe" || file == L"VandraEdit.exe" || ext == L".prm" || ext == L".allprm")
+            if (file == L"Vandra.exe" || file == L"VandraEdit.exe" || ext == L".prm" || ext == L".allprm" ||
+                ext == L".rules")
                 ok &= Check(CopyFileW(entry.path().wstring().c_str(), InProgramFolder(Narrow(file)).c_str(), FALSE) != 0,
                             "copied " + Narrow(file));
         }
@@ -708,6 +709,7 @@ int main(int argc, char** argv) {
         const MenuItem items[] = {
             {0, 0, "File / Load Parameters (Kit)", false}, {0, 1, "File / Save Parameters (Kit)", false},
             {0, 2, "File / Save Wave", false},            {1, 0, "Edit / Copy Parameter", false},
+            {1, 1, "Edit / Kit Settings", false},
             {2, 0, "Settings / Device", false},           {2, 1, "Settings / System", false},
             {2, 2, "Settings / Inst. # <- Note#", false},  {4, 0, "Help / about", false},
             {3, -1, "Sequencer", true},
@@ -739,7 +741,7 @@ int main(int argc, char** argv) {
         // All Notes Off shows nothing: a long sound stops with it.
         user_input::ClickControl(GetDlgItem(main, kInstrumentColumns[8].padId));
         Sleep(150);
-        runMenuItem(main, MenuItem{1, 1, "Edit / All Notes Off", false});
+        runMenuItem(main, MenuItem{1, 2, "Edit / All Notes Off", false});
         const std::uint64_t after = CapturedAudio::FileBytes(audio);
         Sleep(300);
         const CapturedAudio tail = CapturedAudio::Read(audio, after);

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,23 +17,37 @@ namespace {
 constexpr int kBlock = 128;
 constexpr double kBudgetSeconds = kBlock / double(kEngineRate);  // 2.9 ms
 
-// A kit whose slot 0 is the default instrument and slot 1 the worst case: eight never-ending
-// worst-case partials, partial 1 amplitude-modulated by partial 2.
-std::unique_ptr<Kit> BenchKit() {
+// The default instrument in every slot.
+std::unique_ptr<Kit> DefaultInstrumentKit() {
     auto kit = std::make_unique<Kit>();
     initDefaultKit(*kit);
-    VoiceParam& worst = *kit->Voice(1);
-    for (int k = 0; k < kPartialCount; ++k) *worst.Partial(k) = bench::WorstCase();
-    worst.m_partialParam1.m_ampModSource = 1;
-    worst.m_partialParam1.m_amdModDCOffset = 0.5;
     return kit;
 }
 
+// A kit whose slot 0 is the default instrument and slots 1 to 15 the worst case: eight
+// never-ending worst-case partials, partial 1 amplitude-modulated by partial 2.
+std::unique_ptr<Kit> BenchKit() {
+    auto kit = DefaultInstrumentKit();
+    for (int slot = 1; slot < kSlotCount; ++slot) {
+        VoiceParam& worst = *kit->Voice(slot);
+        for (int k = 0; k < kPartialCount; ++k) *worst.Partial(k) = bench::WorstCase();
+        worst.m_partialParam1.m_ampModSource = 1;
+        worst.m_partialParam1.m_amdModDCOffset = 0.5;
+    }
+    return kit;
+}
+
+// The slot of the n-th of many worst-case notes: they go round slots 1 to 15, so that up to 240
+// of them sound at once (a slot plays at most 16 notes; more would fade the slot's oldest).
+int WorstCaseSlot(int n) { return 1 + n % (kSlotCount - 1); }
+
 struct BenchMixer {
-    explicit BenchMixer(int notes, int slot) : kit(BenchKit()), engine(std::make_unique<Engine>()), mixer(&engine->Mixer()) {
+    // notes notes of slot (of the worst case: spread as WorstCaseSlot says).
+    BenchMixer(int notes, int slot, std::unique_ptr<Kit> benchKit = BenchKit())
+        : kit(std::move(benchKit)), engine(std::make_unique<Engine>()), mixer(&engine->Mixer()) {
         mixer->AttachKit(kit.get());
         mixer->Enable();
-        for (int n = 0; n < notes; ++n) mixer->NoteOn(slot, 100);
+        for (int n = 0; n < notes; ++n) mixer->NoteOn(slot == 1 ? WorstCaseSlot(n) : slot, 100);
     }
     void RenderBlock() { mixer->Render(out.data(), kBlock); }
 
@@ -62,7 +77,7 @@ void BM_MixerBlockDefaultInstrument(benchmark::State& state) { RenderInstrument(
 // event takes the slot's snapshot, sets up the eight partials of a pooled note and links it. The
 // notes pile up, so every so often a fresh mixer replaces the full one, outside the timing.
 void BM_NoteOn(benchmark::State& state) {
-    constexpr int kNotesPerMixer = 32;
+    constexpr int kNotesPerMixer = 2 * PlayRules::kMaxPolyphony;
     const std::unique_ptr<Kit> kit = BenchKit();
     const auto quietMixer = [&kit] {
         auto engine = std::make_unique<Engine>();
@@ -70,11 +85,13 @@ void BM_NoteOn(benchmark::State& state) {
         return engine;
     };
     std::unique_ptr<Engine> quiet = quietMixer();
-    const EngineEvent noteOn = EngineEvent::NoteOnAt(0, 1, 100);
+    // Two worst-case slots by turns, sixteen notes each: no slot passes its polyphony, so no
+    // note-on fades an earlier note.
+    const EngineEvent noteOns[] = {EngineEvent::NoteOnAt(0, 1, 100), EngineEvent::NoteOnAt(0, 2, 100)};
     float left = 0.0f, right = 0.0f;
     int notes = 0;
     for (auto _ : state) {
-        quiet->Mixer().Render(&left, &right, 1, &noteOn, 1);
+        quiet->Mixer().Render(&left, &right, 1, &noteOns[notes % 2], 1);
         if (++notes == kNotesPerMixer) {
             state.PauseTiming();
             quiet = quietMixer();
@@ -134,10 +151,12 @@ void BM_MixerWorstCaseNotesWithinBudget(benchmark::State& state) {
 // of calls after it. flood: the call carries 10 000 note-ons spread over its frames into a mixer
 // whose pool is full already; otherwise it carries none.
 double SecondsOfCallAndNextSecond(bool flood) {
-    BenchMixer bench(0, 0);
+    // Sixteen notes of the default instrument on every slot fill the pool; every note of the
+    // storm then fades its slot's oldest (its polyphony) and steals the pool's oldest.
+    BenchMixer bench(0, 0, DefaultInstrumentKit());
     std::vector<EngineEvent> fill, storm;
-    for (int n = 0; n < KitMixer::kNotePoolCapacity; ++n) fill.push_back(EngineEvent::NoteOnAt(0, 0, 100));
-    for (int n = 0; n < 10000; ++n) storm.push_back(EngineEvent::NoteOnAt(n % kBlock, 0, 100));
+    for (int n = 0; n < KitMixer::kNotePoolCapacity; ++n) fill.push_back(EngineEvent::NoteOnAt(0, n % kSlotCount, 100));
+    for (int n = 0; n < 10000; ++n) storm.push_back(EngineEvent::NoteOnAt(n % kBlock, n % kSlotCount, 100));
     bench.mixer->Render(bench.out.data(), kBlock, fill.data(), static_cast<int>(fill.size()));
     const std::clock_t start = std::clock();
     if (flood)
