@@ -7,6 +7,7 @@
 #include "model/InstrumentArchive.h"
 #include "model/KitFileFormat.h"
 #include "model/KitFiles.h"
+#include "model/KitRulesFile.h"
 #include "model/ParameterDrum.h"
 #include "model/TextEncoding.h"
 #include "plugin/EmbeddedFiles.h"
@@ -107,6 +108,12 @@ PluginState FactoryKitState() {
         slot.pan = PanFromKitValue(line.pan);
         if (const EmbeddedFile* file = FindFactoryFile(EncodeUtf8(line.fileName))) slot.archive = Bytes(*file);
     }
+    // The rules the factory kit ships with, in the file beside its kit file.
+    KitPlayRules rules{};
+    KitRulesError error;
+    if (const EmbeddedFile* file = FindFactoryFile("default.allprm.rules"))
+        if (ParseKitRules(Bytes(*file), rules, error))
+            for (size_t s = 0; s < kSlotCount; ++s) state.slots[s].rules = rules[s];
     return state;
 }
 

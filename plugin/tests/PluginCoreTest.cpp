@@ -330,7 +330,14 @@ TEST(PluginCore, KitFileLoadsOrSaysWhy) {
     std::string error;
     ASSERT_TRUE(ParsePluginState(core.SaveState(), loaded, error)) << error;
     ASSERT_TRUE(ParsePluginState(factory, built, error)) << error;
-    for (size_t s = 0; s < kSlotCount; ++s) EXPECT_EQ(loaded.slots[s].archive, built.slots[s].archive) << s;
+    // The kit built in is the factory kit's files: archives, and the rules beside the kit file.
+    bool shipsRules = false;
+    for (size_t s = 0; s < kSlotCount; ++s) {
+        EXPECT_EQ(loaded.slots[s].archive, built.slots[s].archive) << s;
+        EXPECT_EQ(loaded.slots[s].rules, built.slots[s].rules) << s;
+        shipsRules = shipsRules || built.slots[s].rules != PlayRules{};
+    }
+    EXPECT_TRUE(shipsRules);
     EXPECT_FALSE(core.LoadKitFile(path + ".missing"));
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find(".missing"), std::string::npos);
