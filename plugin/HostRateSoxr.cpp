@@ -65,25 +65,30 @@ HostRateInstrument::HostRateInstrument(double hostRate, PluginCore::LogFunction 
         if (shortfall < 0) return;
         prime = std::max(prime, shortfall);
     }
-    m_soxr = CreateConverter(hostRate, kChannels);
-    if (!m_soxr) return;
+    for (soxr*& pair : m_pairs) {
+        pair = CreateConverter(hostRate, 2);
+        if (!pair) return;
+    }
     m_engineCapacity = static_cast<size_t>(std::ceil(kMaxPart * m_ratio)) + 2;
     m_engine.assign(m_engineCapacity * kChannels, 0.0f);
-    m_fifoCapacity = static_cast<size_t>(prime) + 2 * kMaxPart + 64;
+    m_fifoCapacity = 2 * static_cast<size_t>(prime) + 3 * kMaxPart + 64;
     m_fifo.assign(m_fifoCapacity * kChannels, 0.0f);
     // The output starts with this silence, so the converter is never short of what the host asks.
-    m_fifoFrames = static_cast<size_t>(prime);
+    m_fifoFrames[0] = static_cast<size_t>(prime);
+    m_converting[0] = true;
     m_latency = static_cast<int>(prime + std::lround(PluginCore::kLatencyFrames / m_ratio));
     m_waiting.reserve(PluginCore::kMaxPendingMessages);
     m_due.reserve(PluginCore::kMaxPendingMessages);
     m_valid = true;
 }
 
-HostRateInstrument::~HostRateInstrument() { soxr_delete(m_soxr); }
+HostRateInstrument::~HostRateInstrument() {
+    for (soxr* pair : m_pairs) soxr_delete(pair);
+}
 
 // Audio thread.
 void HostRateInstrument::Process(int frames, const PluginMidiEvent* midi, int count, const PluginOutputs& outputs) {
-    if (!m_soxr) {
+    if (!m_pairs[0]) {
         if (m_valid) m_core.Process(frames, midi, count, outputs);
         return;
     }
@@ -133,22 +138,36 @@ void HostRateInstrument::ProcessPart(int frames, const PluginMidiEvent* midi, in
         engine.slotLeft[static_cast<size_t>(slot)] = Engine(2 + 2 * slot);
         engine.slotRight[static_cast<size_t>(slot)] = Engine(3 + 2 * slot);
     }
+    const std::int64_t engineBefore = m_engineDone;
     m_core.Process(engineFrames, m_due.data(), static_cast<int>(m_due.size()), engine);
     m_engineDone = known;
 
-    const float* ins[kChannels];
-    float* outs[kChannels];
-    for (int c = 0; c < kChannels; ++c) {
-        ins[c] = Engine(c);
-        outs[c] = Fifo(c) + m_fifoFrames;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const size_t p = static_cast<size_t>(pair);
+        const bool own = pair == 0 || m_core.Parameter(plugin_parameter::kFirstOutput + pair - 1) >= 0.5;
+        if (own && !m_converting[p]) {
+            // A slot that turns own starts afresh, its converted frames placed where the main
+            // pair's frames of the same engine frame are.
+            soxr_clear(m_pairs[p]);
+            const std::int64_t at = std::llround(static_cast<double>(engineBefore) / m_ratio);
+            const std::int64_t pad = static_cast<std::int64_t>(m_fifoFrames[0]) + at - m_mainProduced;
+            m_fifoFrames[p] = static_cast<size_t>(std::clamp<std::int64_t>(pad, 0, static_cast<std::int64_t>(m_fifoCapacity / 2)));
+            for (int c = 2 * pair; c < 2 * pair + 2; ++c) std::fill_n(Fifo(c), m_fifoFrames[p], 0.0f);
+        }
+        m_converting[p] = own;
+        if (!own) continue;  // what it converted before still goes out, then silence
+        const float* ins[2] = {Engine(2 * pair), Engine(2 * pair + 1)};
+        float* outs[2] = {Fifo(2 * pair) + m_fifoFrames[p], Fifo(2 * pair + 1) + m_fifoFrames[p]};
+        size_t used = 0, done = 0;
+        soxr_process(m_pairs[p], ins, static_cast<size_t>(engineFrames), &used, outs, m_fifoCapacity - m_fifoFrames[p], &done);
+        m_fifoFrames[p] += done;
+        if (pair == 0) m_mainProduced += static_cast<std::int64_t>(done);
     }
-    size_t used = 0, done = 0;
-    soxr_process(m_soxr, ins, static_cast<size_t>(engineFrames), &used, outs, m_fifoCapacity - m_fifoFrames, &done);
-    m_fifoFrames += done;
 
     float* const destinations[2] = {outputs.mainLeft, outputs.mainRight};
-    const size_t given = std::min(m_fifoFrames, static_cast<size_t>(frames));
     for (int c = 0; c < kChannels; ++c) {
+        const size_t p = static_cast<size_t>(c / 2);
+        const size_t given = std::min(m_fifoFrames[p], static_cast<size_t>(frames));
         float* to = c < 2 ? destinations[c]
                           : (c % 2 == 0 ? outputs.slotLeft[static_cast<size_t>((c - 2) / 2)]
                                         : outputs.slotRight[static_cast<size_t>((c - 2) / 2)]);
@@ -157,7 +176,7 @@ void HostRateInstrument::ProcessPart(int frames, const PluginMidiEvent* midi, in
             std::copy_n(Fifo(c), given, to + offset);
             std::fill(to + offset + given, to + offset + frames, 0.0f);
         }
-        std::memmove(Fifo(c), Fifo(c) + given, (m_fifoFrames - given) * sizeof(float));
+        std::memmove(Fifo(c), Fifo(c) + given, (m_fifoFrames[p] - given) * sizeof(float));
+        if (c % 2 == 1) m_fifoFrames[p] -= given;
     }
-    m_fifoFrames -= given;
 }

@@ -11,6 +11,7 @@
 
 #include "plugin/PluginCore.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,10 @@ private:
     double m_ratio;  // engine frames per host frame
     bool m_valid = false;
     int m_latency = PluginCore::kLatencyFrames;
-    soxr* m_soxr = nullptr;
+    // One converter per stereo pair: the main mix, then each slot's own pair. A slot's pair is
+    // converted only while the slot is on its own output; it starts afresh when it turns own.
+    static constexpr int kPairs = 1 + kSlotCount;
+    std::array<soxr*, kPairs> m_pairs{};
 
     // Audio thread only.
     std::int64_t m_hostDone = 0;    // host frames processed
@@ -57,6 +61,8 @@ private:
     size_t m_engineCapacity = 0;
     std::vector<float> m_engine;  // PluginCore::kChannels x m_engineCapacity
     size_t m_fifoCapacity = 0;
-    size_t m_fifoFrames = 0;
+    std::array<size_t, kPairs> m_fifoFrames{};  // per pair
+    std::array<bool, kPairs> m_converting{};     // per pair: fed by the engine now
+    std::int64_t m_mainProduced = 0;             // frames the main pair's converter gave so far
     std::vector<float> m_fifo;  // converted frames not handed out yet, per channel
 };

@@ -125,6 +125,51 @@ TEST(HostRateSoxr, BlockSizesGiveTheSameOutput) {
     }
 }
 
+// At another rate too a slot on its Own output leaves the main mix, and the two together are
+// the mix of all on Main: only the pairs in use are converted, each in step with the main pair.
+TEST(HostRateSoxr, OwnOutputsAreConvertedInStep) {
+    std::vector<TimedMidiMessage> messages;
+    std::string error;
+    ASSERT_TRUE(ReadMidiFileMessages(kPattern, messages, error)) << error;
+    const double rate = 48000.0;
+    const std::int64_t frames = static_cast<std::int64_t>(rate * 3);
+    const auto play = [&](int ownSlot, int switchAt) {
+        HostRateInstrument instrument(rate, {}, kSeed);
+        PluginOutputBuffers buffers(static_cast<size_t>(frames));
+        std::vector<float> left(static_cast<size_t>(frames)), own(static_cast<size_t>(frames));
+        size_t next = 0;
+        for (std::int64_t done = 0; done < frames; done += 480) {
+            if (ownSlot >= 0 && done == switchAt) instrument.Core().SetParameter(plugin_parameter::kFirstOutput + ownSlot, 1.0);
+            std::vector<PluginMidiEvent> events;
+            while (next < messages.size() && std::llround(messages[next].frame * rate / kEngineRate) < done + 480) {
+                PluginMidiEvent event;
+                event.frame = static_cast<int>(std::llround(messages[next].frame * rate / kEngineRate) - done);
+                for (int b = 0; b < 3; ++b) event.bytes[b] = static_cast<std::uint8_t>(messages[next].message >> (8 * b));
+                event.size = 3;
+                events.push_back(event);
+                ++next;
+            }
+            instrument.Process(480, events.data(), static_cast<int>(events.size()), buffers.outputs);
+            std::copy_n(buffers.outputs.mainLeft, 480, left.begin() + done);
+            if (ownSlot >= 0) std::copy_n(buffers.outputs.slotLeft[static_cast<size_t>(ownSlot)], 480, own.begin() + done);
+        }
+        return std::make_pair(left, own);
+    };
+    const std::vector<float> all = play(-1, 0).first;
+    for (int switchAt : {0, 48000}) {
+        const auto [main, own] = play(0, switchAt);
+        double worst = 0, ownEnergy = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            worst = std::max(worst, static_cast<double>(std::fabs(main[i] + own[i] - all[i])));
+            ownEnergy += static_cast<double>(own[i]) * own[i];
+        }
+        std::printf("48000 Hz, slot 1 own from frame %d: largest difference of main + own from all on main %g\n",
+                    switchAt, worst);
+        EXPECT_GT(ownEnergy, 0.0);
+        EXPECT_LT(worst, switchAt == 0 ? 1e-5 : 0.01) << switchAt;
+    }
+}
+
 namespace {
 thread_local bool t_processing = false;
 }  // namespace
