@@ -111,7 +111,9 @@ TEST(HostRateSoxr, BlockSizesGiveTheSameOutput) {
         std::vector<float> first;
         for (int block : {1, 37, 64, 512, 4096, 5000}) {
             HostRateInstrument instrument(rate, {}, kSeed);
-            if (rate == kEngineRate) EXPECT_EQ(instrument.LatencyFrames(), PluginCore::kLatencyFrames);
+            if (rate == kEngineRate) {
+                EXPECT_EQ(instrument.LatencyFrames(), PluginCore::kLatencyFrames);
+            }
             const std::vector<float> left = HostLeft(instrument, messages, static_cast<std::int64_t>(rate * 3), block);
             if (first.empty()) {
                 first = left;

@@ -159,7 +159,9 @@ TEST(PluginCore, OwnOutputTakesTheSlotOutOfTheMainMix) {
         EXPECT_LT(d.largest, 1e-6) << "slot " << slot;
         EXPECT_LT(Energy(split.left), Energy(all.left)) << "slot " << slot;
         for (size_t other = 0; other < kSlotCount; ++other)
-            if (other != s) EXPECT_EQ(Energy(split.slotLeft[other]), 0.0) << other;
+            if (other != s) {
+                EXPECT_EQ(Energy(split.slotLeft[other]), 0.0) << other;
+            }
     }
 }
 
