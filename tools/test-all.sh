@@ -42,7 +42,7 @@ echo "== native tests"
 (cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^lv2_') || fail "native tests"
 stage "native tests"
 echo "== the LV2 bundle: lv2_validate and the liblilv test host against vandra-render"
-(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E '^[0-9]+: (44100|48000|96000|state|damaged|vandra-lv2-host|Found)|tests passed|Failed') ||
+(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E '^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|Found)|tests passed|Failed') ||
   fail "LV2 bundle"
 # jalv loads a bundle built without sanitizers (their runtime cannot come into a host).
 echo "== the LV2 bundle in jalv under jackd's dummy driver, with jack_midiseq playing"

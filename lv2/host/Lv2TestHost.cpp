@@ -8,7 +8,8 @@
 //     level within 0.2 dB;
 //   - a state saved from one instance and restored into fresh ones plays identically;
 //   - a damaged state gives the factory kit and a line in the host's log.
-// usage: vandra-lv2-host BUNDLE_DIR PATTERN.mid PATTERN.wav TOM.mid TOM.wav
+//   - a kit file set as the plugin's path property loads (on the host's worker) and is announced.
+// usage: vandra-lv2-host BUNDLE_DIR PATTERN.mid PATTERN.wav TOM.mid TOM.wav [KIT.allprm]
 // (the WAV files rendered by vandra-render --midi --channel omni --note-off with the seed that
 // VANDRA_LV2_SEED gives the plugin). Exit code 0 when every check passed.
 #include "engine/NoteMix.h"
@@ -18,6 +19,8 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
@@ -87,6 +90,19 @@ LV2_State_Status Store(LV2_State_Handle handle, std::uint32_t key, const void* v
     (*static_cast<StateBlob*>(handle))[key] = {std::string(static_cast<const char*>(value), size), type};
     return LV2_STATE_SUCCESS;
 }
+// The worker as a host offers it: requests kept until the block has run, then done in order.
+struct Work {
+    std::vector<std::string> requests, responses;
+};
+LV2_Worker_Status Schedule(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+    static_cast<Work*>(handle)->requests.emplace_back(static_cast<const char*>(data), size);
+    return LV2_WORKER_SUCCESS;
+}
+LV2_Worker_Status Respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+    static_cast<Work*>(handle)->responses.emplace_back(static_cast<const char*>(data), size);
+    return LV2_WORKER_SUCCESS;
+}
+
 const void* Retrieve(LV2_State_Handle handle, std::uint32_t key, size_t* size, std::uint32_t* type, std::uint32_t* flags) {
     StateBlob& blob = *static_cast<StateBlob*>(handle);
     auto found = blob.find(key);
@@ -121,11 +137,16 @@ public:
         bool instantiated = false;
     };
 
-    // One fresh instance: restores `restore` when given, plays the messages in blocks for frames
-    // after the reported latency, and saves its state into `save` when given (before playing).
+    // One fresh instance: restores `restore` when given, sets the kit file property when `kit` is
+    // given (and reports in kitAnnounced whether the plugin then announced that path), plays the
+    // messages in blocks for frames after the reported latency, and saves its state into `save`
+    // when given (before playing).
     Run Play(double rate, int block, const std::vector<Message>& messages, std::int64_t frames,
-             const StateBlob* restore = nullptr, StateBlob* save = nullptr, const std::vector<Message>& before = {}) {
+             const StateBlob* restore = nullptr, StateBlob* save = nullptr, const std::vector<Message>& before = {},
+             const std::string& kit = {}, bool* kitAnnounced = nullptr) {
         Run result;
+        Work work;
+        LV2_Worker_Schedule schedule{&work, Schedule};
         LV2_URID_Map map{nullptr, Map};
         LV2_Log_Log log{nullptr, LogF, LogV};
         const std::int32_t maxBlock = kMaxBlock;
@@ -134,8 +155,9 @@ public:
              Map(nullptr, LV2_ATOM__Int), &maxBlock},
             {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         const LV2_Feature mapFeature{LV2_URID__map, &map}, logFeature{LV2_LOG__log, &log},
-            optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
-        const LV2_Feature* features[] = {&mapFeature, &logFeature, &optionsFeature, nullptr};
+            optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)},
+            workerFeature{LV2_WORKER__schedule, &schedule};
+        const LV2_Feature* features[] = {&mapFeature, &logFeature, &optionsFeature, &workerFeature, nullptr};
         LilvInstance* instance = lilv_plugin_instantiate(m_plugin, rate, features);
         if (!instance) return result;
         result.instantiated = true;
@@ -179,10 +201,25 @@ public:
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, &map);
         const LV2_URID midiEvent = Map(nullptr, LV2_MIDI__MidiEvent);
+        const LV2_URID kitKey = Map(nullptr, "urn:vandra:lv2:drums#kit");
+        const auto* worker = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+        std::string setKit = kit;
+        bool announced = false;
         const auto runBlock = [&](int n, const std::vector<Message>& list, size_t& next, std::int64_t at) {
             lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(midiIn.data()), midiIn.size() * 8);
             LV2_Atom_Forge_Frame frame;
             lv2_atom_forge_sequence_head(&forge, &frame, 0);
+            if (!setKit.empty()) {  // patch:Set of the kit property, as a host's file chooser sends it
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_frame_time(&forge, 0);
+                lv2_atom_forge_object(&forge, &object, 0, Map(nullptr, LV2_PATCH__Set));
+                lv2_atom_forge_key(&forge, Map(nullptr, LV2_PATCH__property));
+                lv2_atom_forge_urid(&forge, kitKey);
+                lv2_atom_forge_key(&forge, Map(nullptr, LV2_PATCH__value));
+                lv2_atom_forge_path(&forge, setKit.c_str(), static_cast<uint32_t>(setKit.size() + 1));
+                lv2_atom_forge_pop(&forge, &object);
+                setKit.clear();
+            }
             while (next < list.size() && list[next].frame < at + n) {
                 lv2_atom_forge_frame_time(&forge, list[next].frame - at);
                 lv2_atom_forge_atom(&forge, 3, midiEvent);
@@ -194,8 +231,24 @@ public:
             out->atom.size = static_cast<uint32_t>(notify.size() * 8 - sizeof(LV2_Atom));
             out->atom.type = 0;
             lilv_instance_run(instance, static_cast<uint32_t>(n));
+            // What the plugin said: a patch:Set of the kit property with the path it loaded.
+            LV2_ATOM_SEQUENCE_FOREACH(out, ev) {
+                if (ev->body.type != Map(nullptr, LV2_ATOM__Object)) continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get(object, Map(nullptr, LV2_PATCH__value), &value, 0);
+                if (object->body.otype == Map(nullptr, LV2_PATCH__Set) && value && value->type == Map(nullptr, LV2_ATOM__Path))
+                    announced = announced || kit == static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+            }
+            // The worker's turn after the block, then its answers before the next one.
+            for (const std::string& request : work.requests)
+                if (worker) worker->work(lilv_instance_get_handle(instance), Respond, &work, static_cast<uint32_t>(request.size()), request.data());
+            work.requests.clear();
+            for (const std::string& response : work.responses)
+                if (worker) worker->work_response(lilv_instance_get_handle(instance), static_cast<uint32_t>(response.size()), response.data());
+            work.responses.clear();
         };
-        if (!before.empty()) {
+        if (!before.empty() || !kit.empty()) {
             size_t next = 0;
             runBlock(block, before, next, 0);
             // The messages act once the plugin's segment delay has passed.
@@ -223,6 +276,7 @@ public:
         const size_t skip = static_cast<size_t>(std::max(result.latency, 0));
         result.left.erase(result.left.begin(), result.left.begin() + static_cast<std::ptrdiff_t>(skip));
         result.right.erase(result.right.begin(), result.right.begin() + static_cast<std::ptrdiff_t>(skip));
+        if (kitAnnounced) *kitAnnounced = announced;
         lilv_instance_deactivate(instance);
         lilv_instance_free(instance);
         return result;
@@ -271,8 +325,8 @@ void Check(bool ok, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: vandra-lv2-host BUNDLE_DIR PATTERN.mid PATTERN.wav TOM.mid TOM.wav\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: vandra-lv2-host BUNDLE_DIR PATTERN.mid PATTERN.wav TOM.mid TOM.wav [KIT.allprm]\n");
         return 2;
     }
     // The binary stays loaded after each instance is freed, as in a host that keeps its plugins:
@@ -358,6 +412,26 @@ int main(int argc, char** argv) {
                 restoredA.left != factory.left ? "yes" : "no");
     Check(!saved.empty() && restoredA.left == restoredB.left && sameState && restoredA.left != factory.left,
           "state round trip");
+
+    // The kit file property: the host's file chooser sets it, the worker loads the file, the
+    // plugin announces the path and keeps it in its state, and the kit plays as the built-in one
+    // (the same factory kit, from its files).
+    if (argc > 6) {
+        bool announced = false;
+        StateBlob withKit;
+        host.Play(kEngineRate, 256, {}, 1, nullptr, &withKit, {}, argv[6], &announced);
+        const LV2_URID kitKey = Map(nullptr, "urn:vandra:lv2:drums#kit");
+        const bool kept = withKit.count(kitKey) && withKit[kitKey].value.c_str() == std::string(argv[6]);
+        StateBlob factoryState;
+        host.Play(kEngineRate, 256, {}, 1, nullptr, &factoryState);
+        const LV2_URID stateKey = Map(nullptr, "urn:vandra:lv2:drums#state");
+        const bool sameKit = withKit[stateKey].value.size() > 1000 &&
+                             withKit[stateKey].value.substr(withKit[stateKey].value.find("slot 1 ")) ==
+                                 factoryState[stateKey].value.substr(factoryState[stateKey].value.find("slot 1 "));
+        std::printf("kit file property: loaded by the worker, announced: %s; kept in the state: %s; the same kit as built in: %s\n",
+                    announced ? "yes" : "no", kept ? "yes" : "no", sameKit ? "yes" : "no");
+        Check(announced && kept && sameKit, "kit file property");
+    }
 
     // Damaged state: the factory kit and a log line.
     StateBlob damaged = saved;

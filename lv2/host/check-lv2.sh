@@ -9,4 +9,6 @@ seed=3
 printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\10\0\231\51\177\0\377\57\0' > "$out/tom.mid"
 "$render" --midi "$pattern" --channel omni --note-off --seed $seed --tail 3 --output "$out/pattern.wav"
 "$render" --midi "$out/tom.mid" --channel omni --note-off --seed $seed --tail 1 --output "$out/tom.wav"
-VANDRA_LV2_SEED=$seed "$host" "$bundle" "$pattern" "$out/pattern.wav" "$out/tom.mid" "$out/tom.wav"
+# The factory kit's files, beside vandra-render, for the kit file property.
+kit=$(cd "$(dirname "$render")" && pwd)/default.allprm
+VANDRA_LV2_SEED=$seed "$host" "$bundle" "$pattern" "$out/pattern.wav" "$out/tom.mid" "$out/tom.wav" "$kit"
