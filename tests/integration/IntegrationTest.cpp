@@ -194,10 +194,15 @@ HatsSound PlayHatsOnce(HWND main, const std::wstring& audioFile) {
     const FrameSpan sound = hats.audio.FindSound(kNoteOnset);
     if (sound.Empty()) return hats;
     hats.openOnset = sound.first;
-    // The open hat alone never reaches 0.45: the first frame that does, 50 ms on, is the closed hat.
+    // The closed hat starts at more than three times the open hat's level: the first frame from
+    // 50 ms on that reaches twice the open hat's own peak of its first 50 ms is the closed hat.
+    // (Wine's resampler moves both peaks a little from run to run, so no fixed level is used.)
     const std::size_t rate = CapturedAudio::kSampleRate;
+    const FrameSpan openStart{hats.openOnset, std::min(hats.audio.Frames(), hats.openOnset + rate / 20)};
+    const double openPeak = std::max(hats.audio.Levels(0, openStart).peak, hats.audio.Levels(1, openStart).peak);
+    const double closedLevel = std::max(0.25, 2.0 * openPeak);
     for (std::size_t frame = hats.openOnset + rate / 20; frame < hats.audio.Frames() && !hats.found; ++frame)
-        if (std::fabs(hats.audio.Sample(frame, 0)) > 0.45 || std::fabs(hats.audio.Sample(frame, 1)) > 0.45) {
+        if (std::fabs(hats.audio.Sample(frame, 0)) > closedLevel || std::fabs(hats.audio.Sample(frame, 1)) > closedLevel) {
             hats.closedOnset = frame;
             hats.found = true;
         }
