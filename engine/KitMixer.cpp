@@ -152,6 +152,30 @@ int KitMixer::Render(float* left, float* right, int frames, const EngineEvent* e
     });
 }
 
+void KitMixer::PrepareSlotOutputs() {
+    if (m_slotMix.empty()) m_slotMix.assign(static_cast<size_t>(2 * kSlotCount * kChunkFrames), 0.0);
+}
+
+int KitMixer::Render(const MixerOutputs& outputs, int frames, const EngineEvent* events, int count) {
+    const auto write = [](float* to, const double* from, int n) {
+        if (to)
+            for (int i = 0; i < n; ++i) to[i] = Pcm16KeepingFloat(from[i]);
+    };
+    m_own = m_slotMix.empty() ? 0 : outputs.own & ((1u << kSlotCount) - 1);
+    const int written = RenderWith(frames, events, count, [&](int offset, int n) {
+        write(outputs.left ? outputs.left + offset : nullptr, m_left.data(), n);
+        write(outputs.right ? outputs.right + offset : nullptr, m_right.data(), n);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (!((m_own >> slot) & 1)) continue;
+            const size_t s = static_cast<size_t>(slot);
+            write(outputs.slotLeft[s] ? outputs.slotLeft[s] + offset : nullptr, SlotMix(slot, 0), n);
+            write(outputs.slotRight[s] ? outputs.slotRight[s] + offset : nullptr, SlotMix(slot, 1), n);
+        }
+    });
+    m_own = 0;
+    return written;
+}
+
 int KitMixer::Render(std::int16_t* destination, int frames, const EngineEvent* events, int count) {
     if (!destination) return 0;
     return RenderWith(frames, events, count, [&](int offset, int n) {
@@ -184,6 +208,11 @@ int KitMixer::RenderWith(int frames, const EngineEvent* events, int count, Outpu
             if (m_capture) m_capture->BeginBlock();
             std::fill(m_left.begin(), m_left.begin() + n, 0.0);
             std::fill(m_right.begin(), m_right.begin() + n, 0.0);
+            for (int slot = 0; slot < kSlotCount; ++slot)
+                if ((m_own >> slot) & 1) {
+                    std::fill(SlotMix(slot, 0), SlotMix(slot, 0) + n, 0.0);
+                    std::fill(SlotMix(slot, 1), SlotMix(slot, 1) + n, 0.0);
+                }
             MixPass(n);
             output(pass, n);
             if (m_capture)
@@ -328,8 +357,12 @@ void KitMixer::MixPass(int frames) {
     // A note that finished in an earlier pass of this span still sounds to the span's end, as it
     // would if the span were one pass: the passes must not change the sound.
     const double master = MasterLevel();
-    for (NoteInstance* note = m_head; note; note = note->m_next)
-        note->Render(frames, m_renderCalls, master, m_mono.data(), m_left.data(), m_right.data());
+    for (NoteInstance* note = m_head; note; note = note->m_next) {
+        const int slot = note->m_instrument;
+        const bool own = IsInstrument(slot) && ((m_own >> slot) & 1);
+        note->Render(frames, m_renderCalls, master, m_mono.data(), own ? SlotMix(slot, 0) : m_left.data(),
+                     own ? SlotMix(slot, 1) : m_right.data());
+    }
 }
 
 // Audio thread: finished notes go back to the pool (the others keep their order), and their

@@ -28,6 +28,17 @@
 
 class WaveCapture;
 
+// Where a render call with outputs per slot writes: the main mix, and a stereo pair for each
+// slot whose bit is set in own (its notes then leave the main mix). Every pointer may be null
+// (that channel is not written); a slot not marked own leaves its pair untouched.
+struct MixerOutputs {
+    float* left = nullptr;
+    float* right = nullptr;
+    std::array<float*, kSlotCount> slotLeft{};
+    std::array<float*, kSlotCount> slotRight{};
+    std::uint32_t own = 0;  // bit s: slot s plays into its own pair
+};
+
 class KitMixer {
 public:
     // Frames rendered in one pass: the capacity of every per-block buffer of the engine. A render
@@ -76,6 +87,14 @@ public:
     // frames; frames <= 0 renders nothing, takes no event and returns 0. Allocates and frees
     // nothing, takes no lock.
     int Render(float* left, float* right, int frames, const EngineEvent* events = nullptr, int count = 0);
+    // Audio thread only: as above into the main mix and the slots' own outputs, each sample the
+    // float nearest the double mix that keeps its 16-bit frame (Pcm16KeepingFloat), so the main
+    // mix equals the 16-bit render frame for frame when no slot is on its own output. Slots
+    // marked own need PrepareSlotOutputs first (without it they stay in the main mix).
+    int Render(const MixerOutputs& outputs, int frames, const EngineEvent* events = nullptr, int count = 0);
+    // Start-up thread (no render call under way): allocates the mix buffers of the slots' own
+    // outputs.
+    void PrepareSlotOutputs();
     // Audio thread only: as above into interleaved 16-bit stereo frames (left, right), each the
     // double mix limited to -1..1 times 32767; no destination writes nothing and returns 0.
     int Render(std::int16_t* destination, int frames, const EngineEvent* events = nullptr, int count = 0);
@@ -127,6 +146,9 @@ private:
     void MixPass(int frames);
     void RemoveFinishedNotes();
     void Replace(int slot, std::unique_ptr<VoiceSnapshot> snapshot);
+    double* SlotMix(int slot, int channel) {
+        return m_slotMix.data() + static_cast<size_t>((2 * slot + channel) * kChunkFrames);
+    }
 
     PartialContext m_context;
     WaveCapture* m_capture;
@@ -159,6 +181,10 @@ private:
     std::vector<double> m_left;
     std::vector<double> m_right;
     std::vector<double> m_mono;
+    // The slots' own mix buffers (left then right, kChunkFrames each per slot), empty until
+    // PrepareSlotOutputs; m_own marks the slots that render into them during a call.
+    std::vector<double> m_slotMix;
+    std::uint32_t m_own = 0;
     std::atomic<bool> m_enabled{false};
     std::atomic<double> m_masterLevel{1.0};
 };

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // VelocityGain[v] = (v / 127)^2.
 extern const std::array<double, 128> VelocityGain;
@@ -42,3 +43,14 @@ inline double LimitSample(double x) {
 
 // trunc(LimitSample(x) * 32767): 1.5 gives 32767, -1.5 gives -32767, 0.5 gives 16383.
 inline std::int16_t ToPcm16(double x) { return static_cast<std::int16_t>(LimitSample(x) * 32767.0); }
+
+// A mix value as the float nearest to it that still gives its 16-bit frame (at most one step of
+// float away from the nearest float), so that a host's float output and the 16-bit rendering of
+// the same mix agree frame for frame; non-finite gives 0. Not limited to -1..1.
+inline float Pcm16KeepingFloat(double x) {
+    if (!std::isfinite(x)) return 0.0f;
+    const float nearest = static_cast<float>(x);
+    if (ToPcm16(nearest) == ToPcm16(x)) return nearest;
+    const float toward = x > nearest ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return std::nextafter(nearest, toward);
+}

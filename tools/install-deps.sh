@@ -13,6 +13,10 @@ PKGS=(
   sox imagemagick xdotool dpkg-dev hyperfine
   clang libclang-rt-14-dev
 )
+# The plugin: libsoxr converts its output to the host's rate; the LV2 headers, lv2_validate (which
+# runs sordi's sord_validate), the host library its test host is built on, and the real hosts its
+# tests run it in (jalv under jackd's dummy driver).
+PKGS+=(libsoxr-dev lv2-dev sordi liblilv-dev lilv-utils jalv jackd2)
 # The 32-bit check: the portable core built as static i686 Linux code and run under qemu-i386.
 # libc6:i386 brings the 32-bit gconv modules through which that code decodes kit files (code
 # page 932); the tests point GCONV_PATH at them.
@@ -38,6 +42,19 @@ if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok install
   apt-get remove -y -q wine32 || true
 fi
 
+# Debian's source packages, for what the cross builds compile themselves.
+source_lists() {
+  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    cat > /etc/apt/sources.list.d/vandra-src.sources <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    apt-get update -q
+  fi
+}
 # Boost.Serialization 1.81 for each cross target, compiled from Debian's source package.
 # usage: build_boost TRIPLE [C++ COMPILER]
 build_boost() {
@@ -46,16 +63,7 @@ build_boost() {
   [ -f "$out/lib/libboost_serialization.a" ] && [ -f "$out/lib/libboost_wserialization.a" ] && return 0
   local src=$CACHE/boost-src
   if [ ! -d "$src/libs/serialization/src" ]; then
-    if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-      cat > /etc/apt/sources.list.d/vandra-src.sources <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-      apt-get update -q
-    fi
+    source_lists
     local dl; dl=$(mktemp -d)
     (cd "$dl" && apt-get source --download-only -q boost1.81)
     local tarball; tarball=$(ls "$dl"/boost1.81_*.orig.tar.* | head -n1)
@@ -83,9 +91,37 @@ SRC
   "$triple-ar" rcs "$out/lib/libboost_serialization.a" "${plain[@]}"
   "$triple-ar" rcs "$out/lib/libboost_wserialization.a" "${wide[@]}"
 }
+# libsoxr for the Windows targets, compiled the same way from Debian's libsoxr source package:
+# a static library, no OpenMP (the plugin converts on the host's audio thread alone).
+# usage: build_soxr TRIPLE TOOLCHAIN_FILE
+build_soxr() {
+  local triple=$1 toolchain=$2
+  local out=$CACHE/soxr-$triple
+  [ -f "$out/lib/libsoxr.a" ] && [ -f "$out/include/soxr.h" ] && return 0
+  local src=$CACHE/soxr-src
+  if [ ! -f "$src/CMakeLists.txt" ]; then
+    source_lists
+    local dl; dl=$(mktemp -d)
+    (cd "$dl" && apt-get source --download-only -q libsoxr)
+    rm -rf "$src.tmp"; mkdir -p "$src.tmp"
+    tar -xf "$(ls "$dl"/libsoxr_*.orig.tar.* | head -n1)" -C "$src.tmp"
+    rm -rf "$src"; mv "$src.tmp/$(ls "$src.tmp")" "$src"; rm -rf "$src.tmp" "$dl"
+  fi
+  local obj; obj=$(mktemp -d)
+  cmake -S "$src" -B "$obj" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_LSR_BINDINGS=OFF \
+    -DCMAKE_INSTALL_PREFIX="$out" > /dev/null
+  cmake --build "$obj" > /dev/null
+  cmake --install "$obj" > /dev/null
+  rm -rf "$obj"
+}
 mkdir -p "$CACHE"
 build_boost x86_64-w64-mingw32
 build_boost i686-w64-mingw32
 # The 32-bit Linux build of the portable core links the same library, compiled for i686.
 build_boost i686-linux-gnu i686-linux-gnu-g++
+top=$(cd "$(dirname "$0")/.." && pwd)
+build_soxr x86_64-w64-mingw32 "$top/cmake/mingw-x86_64.cmake"
+# The LV2 headers for the Windows build of the bundle: a folder holding only a link to them.
+mkdir -p "$CACHE/lv2-include"; ln -sfn /usr/include/lv2 "$CACHE/lv2-include/lv2"
 echo "install-deps: ready (cache $CACHE)"

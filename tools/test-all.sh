@@ -39,8 +39,17 @@ status=0
 failed=()
 fail() { status=1; failed+=("$1"); }
 echo "== native tests"
-(cd "$B/native" && ctest -j "$jobs" --output-on-failure) || fail "native tests"
+(cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^lv2_') || fail "native tests"
 stage "native tests"
+echo "== the LV2 bundle: lv2_validate and the liblilv test host against vandra-render"
+(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E '^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|Found)|tests passed|Failed') ||
+  fail "LV2 bundle"
+# jalv loads a bundle built without sanitizers (their runtime cannot come into a host).
+echo "== the LV2 bundle in jalv under jackd's dummy driver, with jack_midiseq playing"
+{ cmake -S . -B "$B/lv2" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null &&
+  cmake --build "$B/lv2" -j "$jobs" --target vandra_lv2 > /dev/null &&
+  bash lv2/host/jalv-run.sh "$B/lv2/vandra.lv2" 10; } || fail "LV2 bundle in jalv"
+stage "LV2 bundle in hosts"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
 stage "ThreadSanitizer tests"

@@ -19,6 +19,26 @@ TEST(NoteMix, SixteenBitConversionTruncatesAndClips) {
     for (const auto& c : cases) EXPECT_EQ(ToPcm16(c.in), c.out) << c.in;
 }
 
+// The float a host gets keeps the 16-bit frame of the double mix, one float step from the
+// nearest float at most, also just beside the 16-bit steps where plain rounding crosses them.
+TEST(NoteMix, FloatKeepingTheSixteenBitFrame) {
+    std::vector<double> values = {0.0, 1.0, -1.0, 1.5, -2.0, 1e-9, -1e-9, 0.5, 16383.0 / 32767};
+    for (int k = -32767; k <= 32767; k += 97)
+        for (double nudge : {-3e-12, -1e-13, 0.0, 1e-13, 3e-12}) values.push_back(k / 32767.0 + nudge);
+    int crossed = 0;
+    for (double x : values) {
+        const float f = Pcm16KeepingFloat(x);
+        EXPECT_EQ(ToPcm16(f), ToPcm16(x)) << x;
+        const float nearest = static_cast<float>(x);
+        crossed += f != nearest;
+        EXPECT_TRUE(f == nearest || f == std::nextafter(nearest, 2.0f) || f == std::nextafter(nearest, -2.0f)) << x;
+    }
+    EXPECT_GT(crossed, 0);  // the table holds values where the nearest float crosses a step
+    EXPECT_EQ(Pcm16KeepingFloat(kNaN), 0.0f);
+    EXPECT_EQ(Pcm16KeepingFloat(INFINITY), 0.0f);
+    EXPECT_EQ(Pcm16KeepingFloat(3.0), 3.0f);  // not limited: the host may want more than full scale
+}
+
 TEST(NoteMix, VelocityGainIsTheSquaredVelocity) {
     EXPECT_EQ(VelocityGain[0], 0.0);
     EXPECT_EQ(VelocityGain[127], 1.0);

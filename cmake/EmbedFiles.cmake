@@ -1,0 +1,20 @@
+# cmake -DOUTPUT=file.cpp -DHEADER=plugin/EmbeddedFiles.h -DSYMBOL=name -DFILES="a;b" -P EmbedFiles.cmake:
+# writes a C++ source that holds the files' bytes, so that a plugin carries its factory kit inside
+# its own binary (a host loads one file, and no folder beside it need exist).
+set(body "// Generated from the factory kit by cmake/EmbedFiles.cmake; do not edit.\n#include \"${HEADER}\"\n\nnamespace {\n")
+set(index 0)
+set(table "")
+foreach(file ${FILES})
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR bytes "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" hex "${hex}")
+  get_filename_component(name "${file}" NAME)
+  string(APPEND body "const unsigned char kFile${index}[] = {\n${hex}0};\n")
+  string(APPEND table "    {\"${name}\", kFile${index}, ${bytes}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst EmbeddedFile ${SYMBOL}[] = {\n${table}};\nconst int ${SYMBOL}Count = ${index};\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
