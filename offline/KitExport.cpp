@@ -120,6 +120,12 @@ std::vector<VelocityLayer> VelocityLayers(int count) {
     return layers;
 }
 
+int ExportChokeGroupOf(const ExportSlot& slot) {
+    if (slot.rules.chokeGroup != PlayRules::kNoChokeGroup) return slot.rules.chokeGroup;
+    if (slot.rules.trigger == TriggerMode::Mono) return 100 + slot.slot + 1;
+    return 0;
+}
+
 bool VoiceVariesFromHitToHit(const VoiceParam& voice) {
     for (int k = 0; k < 8; ++k) {
         const PartialParam* partial = voice.Partial(k);

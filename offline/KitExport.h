@@ -68,6 +68,11 @@ struct KitExport {
     std::vector<ExportSlot> slots;  // the slots that sound, in slot order
 };
 
+// The group a slot's hits end each other's in, for the formats' choke groups: the kit's choke
+// group 1..8 (whose slots then also stop their own earlier hits: the formats name one group per
+// sound), 100 + slot number for a mono slot in no group, 0 for none.
+int ExportChokeGroupOf(const ExportSlot& slot);
+
 struct KitExportOptions {
     int layers = kDefaultExportLayers;            // limited to 1..32
     int roundRobins = kDefaultExportRoundRobins;  // limited to 1..16

@@ -11,22 +11,13 @@
 
 namespace {
 
-// SFZ groups of mono slots that are in no kit choke group: after the eight kit groups.
-constexpr int kOwnGroupBase = 100;
-
-int SfzGroupOf(const ExportSlot& slot) {
-    if (slot.rules.chokeGroup != PlayRules::kNoChokeGroup) return slot.rules.chokeGroup;
-    if (slot.rules.trigger == TriggerMode::Mono) return kOwnGroupBase + slot.slot + 1;
-    return 0;
-}
-
 // The fade a region of slot gets when it is stopped: the longest choke time among the slots
 // whose hits stop it.
 int OffTimeMs(const KitExport& kit, const ExportSlot& slot) {
-    const int group = SfzGroupOf(slot);
+    const int group = ExportChokeGroupOf(slot);
     int ms = 0;
     for (const ExportSlot& other : kit.slots)
-        if (SfzGroupOf(other) == group) ms = std::max(ms, other.rules.chokeMs);
+        if (ExportChokeGroupOf(other) == group) ms = std::max(ms, other.rules.chokeMs);
     return std::clamp(ms, PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs);
 }
 
@@ -49,7 +40,7 @@ std::string SfzText(const KitExport& kit) {
         const double db = level > 0.0 ? std::clamp(20.0 * std::log10(level), -144.0, 6.0) : -144.0;
         const double pan = std::isfinite(slot.pan) ? std::clamp(slot.pan, 0.0, 1.0) : 0.5;
         out << " volume=" << Number(db, 2) << " pan=" << Number((pan - 0.5) * 200.0, 1);
-        const int group = SfzGroupOf(slot);
+        const int group = ExportChokeGroupOf(slot);
         if (group != 0)
             out << " group=" << group << " off_by=" << group << " off_mode=time off_time="
                 << Number(OffTimeMs(kit, slot) / 1000.0, 3);

@@ -17,6 +17,8 @@ PKGS=(
 # runs sordi's sord_validate), the host library its test host is built on, and the real hosts its
 # tests run it in (jalv under jackd's dummy driver).
 PKGS+=(libsoxr-dev lv2-dev sordi liblilv-dev lilv-utils jalv jackd2)
+# The kit exported for samplers is played by a real one: FluidSynth plays the SoundFont.
+PKGS+=(fluidsynth)
 # The 32-bit check: the portable core built as static i686 Linux code and run under qemu-i386.
 # libc6:i386 brings the 32-bit gconv modules through which that code decodes kit files (code
 # page 932); the tests point GCONV_PATH at them.

@@ -3,6 +3,7 @@
 // complete in its folder or not there at all.
 #include "offline/KitExport.h"
 #include "offline/OfflineRender.h"
+#include "offline/Sf2Writer.h"
 #include "offline/SfzWriter.h"
 
 #include "model/VoiceParam.h"
@@ -386,3 +387,52 @@ TEST(KitExport, SfzChokeGroupsFollowTheKitRules) {
 
 }  // namespace
 
+
+namespace {
+
+// The chunks of a RIFF list body: id and body, in order.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Chunks(const std::vector<std::uint8_t>& b, size_t at, size_t end) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+    while (at + 8 <= end) {
+        const size_t size = b[at + 4] | (b[at + 5] << 8) | (b[at + 6] << 16) | (static_cast<size_t>(b[at + 7]) << 24);
+        EXPECT_LE(at + 8 + size, end);
+        if (at + 8 + size > end) break;
+        chunks.push_back({std::string(b.begin() + at, b.begin() + at + 4),
+                          std::vector<std::uint8_t>(b.begin() + at + 8, b.begin() + at + 8 + size)});
+        at += 8 + size + (size & 1);
+    }
+    EXPECT_EQ(at, end);
+    return chunks;
+}
+
+TEST(KitExport, SoundFontHoldsOneDrumPresetTheSamplesWithTheirLowBytesAndExclusiveClasses) {
+    const SmallExport& e = Exported();
+    ASSERT_EQ(e.result, KitExportResult::Done);
+    const std::vector<std::uint8_t> bytes = Sf2Bytes(e.kit, e.folder + L"/");
+    ASSERT_GT(bytes.size(), 12u);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    ASSERT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "sfbk");
+    std::map<std::string, std::vector<std::uint8_t>> sub;
+    for (const auto& [id, body] : Chunks(bytes, 12, bytes.size())) {
+        ASSERT_EQ(id, "LIST");
+        for (const auto& [subId, subBody] : Chunks(body, 4, body.size())) sub[subId] = subBody;
+    }
+    for (const char* id : {"ifil", "isng", "INAM", "smpl", "sm24", "phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"})
+        EXPECT_TRUE(sub.count(id)) << id;
+    EXPECT_EQ(sub["sm24"].size(), sub["smpl"].size() / 2);
+    ASSERT_EQ(sub["phdr"].size(), 2 * 38u);
+    EXPECT_EQ(sub["phdr"][20] | (sub["phdr"][21] << 8), 0);    // program
+    EXPECT_EQ(sub["phdr"][22] | (sub["phdr"][23] << 8), 128);  // bank
+    // Two samples (left, right) for the first hit of every layer: no round robins.
+    size_t layers = 0;
+    for (const ExportSlot& slot : e.kit.slots) layers += slot.layers.size();
+    EXPECT_EQ(sub["shdr"].size(), (2 * layers + 1) * 46);
+    std::map<int, int> generators;
+    for (size_t at = 0; at + 4 <= sub["igen"].size(); at += 4) ++generators[sub["igen"][at] | (sub["igen"][at + 1] << 8)];
+    const bool chokes = std::any_of(e.kit.slots.begin(), e.kit.slots.end(), [](const ExportSlot& s) { return ExportChokeGroupOf(s) != 0; });
+    EXPECT_EQ(generators[57] > 0, chokes);  // exclusiveClass
+    EXPECT_EQ(generators[53], generators[43]);  // a sample for every key range
+    std::printf("SF2: %zu bytes, %d zones\n", bytes.size(), generators[53]);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "model/TextEncoding.h"
 #include "offline/KitExport.h"
 #include "offline/OfflineRender.h"
+#include "offline/Sf2Writer.h"
 #include "offline/SfzWriter.h"
 
 #include <chrono>
@@ -77,7 +78,8 @@ const char* const kUsage =
     "                   (default 10; it ends earlier when every note has finished)\n"
     "  --seed N         0..2147483647: noise and metallic start phases from a sequence seeded\n"
     "                   with N, so every render of the same input is the same\n"
-    "  --export sfz     write the kit as a sampler instrument into the --output folder: every\n"
+    "  --export FORMAT  sfz or sf2: write the kit as a sampler instrument into the --output\n"
+    "                   folder (sf2: the first round robin of each layer only): every\n"
     "                   instrument that sounds, as 24-bit 44100 Hz hits in samples/ (no\n"
     "                   --slot, --note, --velocity, --length or --midi; --seed: the first\n"
     "                   round robin's, default 1)\n"
@@ -160,7 +162,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
         } else if (name == "--export") {
             options.exportFormat = value;
-            ok = options.exportFormat == "sfz";
+            ok = options.exportFormat == "sfz" || options.exportFormat == "sf2";
         } else if (name == "--layers") {
             ok = integer(kMinExportLayers, kMaxExportLayers, options.layers);
             options.exportOption = true;
@@ -275,7 +277,7 @@ int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
     };
     std::wstring error;
     const auto start = std::chrono::steady_clock::now();
-    const KitExportResult result = ExportKit(kitPath, options.output, exportOptions, {count, WriteSfz}, control, error);
+    const KitExportResult result = ExportKit(kitPath, options.output, exportOptions, {count, options.exportFormat == "sf2" ? KitExportWriter(WriteSf2) : KitExportWriter(WriteSfz)}, control, error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (control.progress) std::fputc('\n', stderr);
     if (result != KitExportResult::Done) {
