@@ -53,13 +53,22 @@ void AwaitPointer(POINT screen) {
     }
 }
 
+// A press or release that carries the place it happens at: even when the system takes it before
+// the move that went ahead of it, it lands where it was meant to, never where the pointer was
+// (under load a bare press now and then reached the button clicked just before).
+INPUT ButtonInput(POINT screen, DWORD button) {
+    INPUT input = MoveInput(screen);
+    input.mi.dwFlags |= button;
+    return input;
+}
+
 void Button(POINT screen, bool right, int clicks) {
     std::vector<INPUT> move{MoveInput(screen)};
     Send(move);
     AwaitPointer(screen);
     for (int c = 0; c < clicks; ++c) {
-        std::vector<INPUT> press{MouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
-                                 MouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
+        std::vector<INPUT> press{ButtonInput(screen, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
+                                 ButtonInput(screen, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
         Send(press);
     }
 }
@@ -89,18 +98,20 @@ void ClickControl(HWND control, bool right) { Click(Centre(control), right); }
 
 void Drag(POINT from, POINT to, bool right) {
     MoveTo(from);
-    std::vector<INPUT> press{MouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN)};
+    std::vector<INPUT> press{ButtonInput(from, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN)};
     Send(press);
     constexpr int kSteps = 8;
     for (int s = 1; s <= kSteps; ++s)
         MoveTo(POINT{from.x + (to.x - from.x) * s / kSteps, from.y + (to.y - from.y) * s / kSteps});
-    std::vector<INPUT> release{MouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
+    std::vector<INPUT> release{ButtonInput(to, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
     Send(release);
 }
 
 void WheelAt(POINT screen, int delta) {
     MoveTo(screen);
-    std::vector<INPUT> wheel{MouseInput(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(delta))};
+    INPUT turn = ButtonInput(screen, MOUSEEVENTF_WHEEL);
+    turn.mi.mouseData = static_cast<DWORD>(delta);
+    std::vector<INPUT> wheel{turn};
     Send(wheel);
 }
 
