@@ -15,6 +15,9 @@ namespace {
 // Generator numbers of the SoundFont 2.01 format.
 enum Generator : std::uint16_t {
     kPan = 17,
+    kDelayVolEnv = 33,
+    kAttackVolEnv = 34,
+    kReleaseVolEnv = 38,
     kInstrument = 41,
     kKeyRange = 43,
     kVelRange = 44,
@@ -29,6 +32,15 @@ enum Generator : std::uint16_t {
 constexpr std::uint16_t kVelocityConcaveNegative = 0x0502;
 constexpr std::uint16_t kInitialFilterFc = 8;
 constexpr int kSampleGap = 46;  // zero samples after each sample, as the format asks
+// The hits carry their own attack: no delay or ramp before it (the format's defaults are about
+// 1 ms of each; a player may start a hit that much late or soften its first millisecond).
+constexpr int kNoEnvelopeTime = -32768;
+// A note-off must not cut a hit, as Vandra plays drums to their end: the longest release there is
+// (100 s for the whole 100 dB), so a hit ends with its sample.
+constexpr int kLongestRelease = 8000;
+// Samplers scale the attenuation written in a zone by 0.4, as the first SoundFont hardware did
+// (FluidSynth, Polyphone and others follow it), so a level's dB are written 2.5 times over.
+constexpr double kAttenuationScale = 0.4;
 
 class Bytes {
 public:
@@ -87,7 +99,7 @@ std::vector<std::uint8_t> Sf2Bytes(const KitExport& kit, const std::wstring& fol
     std::uint32_t position = 0;
     for (const ExportSlot& slot : kit.slots) {
         const double level = std::isfinite(slot.level) && slot.level > 0.0 ? slot.level : 1e-7;
-        const int attenuation = static_cast<int>(std::lround(std::clamp(-200.0 * std::log10(level), 0.0, 1440.0)));
+        const int attenuation = static_cast<int>(std::lround(std::clamp(-200.0 * std::log10(level) / kAttenuationScale, 0.0, 1440.0)));
         const int pan = static_cast<int>(std::lround((std::clamp(slot.pan, 0.0, 1.0) - 0.5) * 1000.0));
         std::vector<int> keys;
         if (slot.note >= 0 && slot.note <= 127) keys.push_back(slot.note);
@@ -166,6 +178,9 @@ std::vector<std::uint8_t> Sf2Bytes(const KitExport& kit, const std::wstring& fol
         igen.U8(static_cast<unsigned>(z.high));
         gens += 2;
         gen(kPan, z.pan);
+        gen(kDelayVolEnv, kNoEnvelopeTime);
+        gen(kAttackVolEnv, kNoEnvelopeTime);
+        gen(kReleaseVolEnv, kLongestRelease);
         gen(kInitialAttenuation, z.attenuation);
         gen(kSampleModes, 0);
         if (z.exclusiveClass != 0) gen(kExclusiveClass, z.exclusiveClass);
