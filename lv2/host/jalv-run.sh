@@ -34,8 +34,16 @@ wait_for() {  # a JACK port to appear, for up to 10 s
   fail "no port $1"
 }
 
+# JACK keeps its servers' registry in /dev/shm; a server or client that was killed (jalv has to
+# be, see above) leaves its entries behind, and after a few runs the registry is full ("Too many
+# servers already active"). With no JACK server running on the machine every entry is such a
+# leftover: they go. A server someone else runs is left alone, and so are its entries.
+if ! pgrep -x jackd > /dev/null && ! pgrep -x jackdbus > /dev/null; then
+  rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_sem.* /dev/shm/jack_db-* /dev/shm/jack_*_[0-9]*_[0-9]*
+fi
 jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 & pids+=($!)
-for _ in $(seq 100); do timeout 5 jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+# A loaded machine can take a while to bring the server up: up to 30 s.
+for _ in $(seq 300); do timeout 5 jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
 timeout 5 jack_lsp > /dev/null 2>&1 || fail "jackd did not start"
 # jalv reads commands from its standard input and quits at its end: a pipe this script holds open.
 mkfifo "$work/commands"
