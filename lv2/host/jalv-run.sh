@@ -31,6 +31,14 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "jalv-run: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ' = ' "$f" | tail -n 20; done; exit 1; }
+exit_status() {  # of a process we started and asked to end, if it ends within $2 s: into status
+  local _
+  status="no exit within $2 s"
+  for _ in $(seq $(($2 * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then status=0; wait "$1" || status=$?; return; fi
+    sleep 0.1
+  done
+}
 wait_for() {  # a JACK port to appear, for up to 10 s
   for _ in $(seq 100); do timeout 5 jack_lsp 2>/dev/null | grep -qx "$1" && return 0; sleep 0.1; done
   fail "no port $1"
@@ -66,19 +74,11 @@ cp "$work/jalv.log" "$work/playing.txt"
 # The sequencer, then the server; jalv is told by JACK that its server has gone.
 end "$seq_pid"
 kill -TERM "$jackd_pid"
-jackd_status="no exit within 10 s"
-for _ in $(seq 100); do
-  if ! kill -0 "$jackd_pid" 2>/dev/null; then jackd_status=0; wait "$jackd_pid" || jackd_status=$?; break; fi
-  sleep 0.1
-done
+exit_status "$jackd_pid" 10; jackd_status=$status
 # Ctrl-C and the end of its commands, as a user stops it: it must end by itself.
 exec 3>&-
 kill -INT "$jalv_pid"
-jalv_status="no exit within 5 s of Ctrl-C"
-for _ in $(seq 50); do
-  if ! kill -0 "$jalv_pid" 2>/dev/null; then jalv_status=0; wait "$jalv_pid" || jalv_status=$?; break; fi
-  sleep 0.1
-done
+exit_status "$jalv_pid" 5; jalv_status=$status
 peak=$(sox "$work/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 length=$(sox "$work/out.wav" -n stat 2>&1 | awk '/Length \(seconds\)/ {print $3}')
 echo "jalv-run: $length s recorded from jalv at 48000 Hz with jack_midiseq playing, peak $peak; jackd: $jackd_status; jalv: $jalv_status"
