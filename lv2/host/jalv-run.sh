@@ -11,59 +11,19 @@
 set -euo pipefail
 bundle=$(cd "$1" && pwd) seconds=${2:-10}
 work=$(mktemp -d)
-export JACK_DEFAULT_SERVER=vandra-jalv-$$ JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+. "$(dirname "$0")/jack-dummy.sh"
 # Only the bundle's own folder (and Debian's specifications), not the build folder around it.
 mkdir "$work/lv2" && ln -s "$bundle" "$work/lv2/vandra.lv2"
 export LV2_PATH=$work/lv2:/usr/lib/lv2
-pids=()
-end() {  # a process we started, by its id: asked first, then made to
-  local pid=$1 _
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-cleanup() {
-  exec 3>&- 2>/dev/null || true
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do end "${pids[$i]}"; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "jalv-run: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ' = ' "$f" | tail -n 20; done; exit 1; }
-exit_status() {  # of a process we started and asked to end, if it ends within $2 s: into status
-  local _
-  status="no exit within $2 s"
-  for _ in $(seq $(($2 * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then status=0; wait "$1" || status=$?; return; fi
-    sleep 0.1
-  done
-}
-wait_for() {  # a JACK port to appear, for up to 10 s
-  for _ in $(seq 100); do timeout 5 jack_lsp 2>/dev/null | grep -qx "$1" && return 0; sleep 0.1; done
-  fail "no port $1"
-}
 
-# JACK keeps its servers' registry in /dev/shm; a server or client that was killed (by an earlier
-# run that was stopped half-way) leaves its entries behind, and after a few runs the registry is
-# full ("Too many servers already active"). With no JACK server running on the machine every entry
-# is such a leftover: they go. A server someone else runs is left alone, and so are its entries.
-if ! pgrep -x jackd > /dev/null && ! pgrep -x jackdbus > /dev/null; then
-  rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_sem.* /dev/shm/jack_db-* /dev/shm/jack_*_[0-9]*_[0-9]*
-fi
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
-# A loaded machine can take a while to bring the server up: up to 30 s.
-for _ in $(seq 300); do timeout 5 jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-timeout 5 jack_lsp > /dev/null 2>&1 || fail "jackd did not start"
+start_jackd
 # jalv reads commands from its standard input and quits at its end: a pipe this script holds open.
 mkfifo "$work/commands"
 jalv -x -n vandra urn:vandra:lv2:drums < "$work/commands" > "$work/jalv.log" 2>&1 & jalv_pid=$!; pids+=($jalv_pid)
 exec 3> "$work/commands"
 wait_for vandra:main_left
-# A bar of kick, closed hi-hat and snare at 120 bpm (notes of the factory kit), looped.
-jack_midiseq seq 96000 0 35 2400 24000 42 2400 48000 38 2400 72000 42 2400 > "$work/midiseq.log" 2>&1 &
-seq_pid=$!; pids+=($seq_pid)
-wait_for seq:out
+start_sequencer
 timeout 10 jack_connect seq:out vandra:midi_in || fail "cannot connect the sequencer"
 timeout $((seconds + 20)) jack_rec -f "$work/out.wav" -d "$seconds" -b 16 vandra:main_left vandra:main_right \
   > "$work/rec.log" 2>&1 || fail "jack_rec failed"
@@ -73,8 +33,7 @@ kill -0 "$jalv_pid" 2>/dev/null || fail "jalv stopped while playing"
 cp "$work/jalv.log" "$work/playing.txt"
 # The sequencer, then the server; jalv is told by JACK that its server has gone.
 end "$seq_pid"
-kill -TERM "$jackd_pid"
-exit_status "$jackd_pid" 10; jackd_status=$status
+stop_jackd
 # Ctrl-C and the end of its commands, as a user stops it: it must end by itself.
 exec 3>&-
 kill -INT "$jalv_pid"
