@@ -38,11 +38,13 @@ status=0
 # What failed, said again at the very end: the tail of a long log is what a reader sees first.
 failed=()
 fail() { status=1; failed+=("$1"); }
+# The lines of the LV2 test hosts' output that carry their figures.
+lv2_figures='^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|vandra-lv2-dll-host|Found)|tests passed|Failed'
 echo "== native tests"
 (cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^lv2_') || fail "native tests"
 stage "native tests"
-echo "== the LV2 bundle: lv2_validate and the liblilv test host against vandra-render"
-(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E '^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|Found)|tests passed|Failed') ||
+echo "== the LV2 bundle: lv2_validate and the test hosts (liblilv, and the bare binary) against vandra-render"
+(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") ||
   fail "LV2 bundle"
 # jalv loads a bundle built without sanitizers (their runtime cannot come into a host).
 echo "== the LV2 bundle in jalv under jackd's dummy driver, with jack_midiseq playing"
@@ -61,8 +63,11 @@ export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 # The Windows tests drive real windows under Wine, whose desktop now and then loses an input
 # event under load: a test that fails is run again (up to four runs), and every run is printed.
-(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4) || fail "win64 tests under wine64"
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^lv2_') || fail "win64 tests under wine64"
 stage "win64 tests under wine64"
+echo "== the Windows LV2 binary (vandra.dll) in the bare test host under wine64, against the Windows vandra-render"
+(cd "$B/win64" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") || fail "Windows LV2 binary"
+stage "Windows LV2 binary"
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || fail "native and Windows renderings"
