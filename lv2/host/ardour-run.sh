@@ -3,8 +3,9 @@
 # a new session in a temporary folder with a MIDI track that has the plugin as its instrument,
 # jack_midiseq plays a drum loop into the track while the engine runs, the session is saved and
 # opened again (ardour-session.lua). What Ardour printed is shown; the check fails when Ardour
-# does not list or load the plugin, the track stays silent, the saved session has lost it, or
-# Ardour or the server does not end by itself with status 0.
+# does not list or load the plugin, the track stays silent, the saved session lacks the plugin's
+# state or has lost the plugin, Ardour printed an error, or Ardour or the server does not end by
+# itself with status 0.
 # usage: ardour-run.sh PLUGIN_DIR [TYPE [PLUGIN_ID [SECONDS]]]
 #   TYPE LV2 (the default): PLUGIN_DIR is the bundle vandra.lv2, PLUGIN_ID its URI.
 set -euo pipefail
@@ -40,6 +41,8 @@ echo "ardour-run: ardour7-lua: $ardour_status; jackd: $jackd_status"
 ! grep -q '^ardour-run: FAILED' "$work/ardour.log" || fail "the session check failed"
 [ "$ardour_status" = 0 ] || fail "ardour7-lua did not end cleanly ($ardour_status)"
 [ "$jackd_status" = 0 ] || fail "jackd did not end cleanly ($jackd_status)"
+# The plugin's own log lines (a refused state, a rate it cannot play) come out as Ardour's errors.
+! grep -q '^\[ERROR\]' "$work/ardour.log" || fail "Ardour printed an error"
 state=$(grep -rlF "$state_key" "$work/session/plugins" 2>/dev/null | head -n 1 || true)
 [ -n "$state" ] || fail "no state of the plugin in the saved session"
 echo "ardour-run: the plugin's state in the saved session: $(wc -c < "$state") bytes (${state#"$work/session/"})"
