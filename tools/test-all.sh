@@ -57,7 +57,11 @@ echo "== the LV2 bundle in jalv under jackd's dummy driver, with jack_midiseq pl
   cmake --build "$B/lv2" -j "$jobs" --target vandra_lv2 > /dev/null &&
   bash lv2/host/jalv-run.sh "$B/lv2/vandra.lv2" 10; } || fail "LV2 bundle in jalv"
 echo "== the LV2 bundle in Ardour 7 (ardour7-lua, headless) under jackd's dummy driver"
-bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5 || fail "LV2 bundle in Ardour"
+# JACK's dummy server now and then loses a client request under load ("Could not read result",
+# then no connection): a failed check runs once more, and both runs are printed.
+{ bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5 ||
+  { echo "(the Ardour check failed; running it once more)";
+    bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5; }; } || fail "LV2 bundle in Ardour"
 stage "LV2 bundle in hosts"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
