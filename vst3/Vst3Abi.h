@@ -560,6 +560,19 @@ public:
     virtual IPlugView* VANDRA_VST3_CALL createView(FIDString name) = 0;
 };
 
+// MIDI controllers reach an instrument only as parameters: the host asks the controller which
+// parameter a controller number of a channel moves and sends its value (controller value / 127)
+// as a parameter change.
+using CtrlNumber = int16;
+enum ControllerNumbers : CtrlNumber { kAfterTouch = 128, kPitchBend = 129 };
+
+class IMidiMapping : public FUnknown {
+public:
+    static constexpr Uid iid = MakeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7AB2EA7C);
+    virtual tresult VANDRA_VST3_CALL getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                                                 ParamID& id) = 0;
+};
+
 // ---- Layout checks (the same numbers hold on x86_64 and i686 Windows unless pointers show) ----
 
 constexpr std::size_t kPointer = sizeof(void*);

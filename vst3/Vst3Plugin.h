@@ -44,6 +44,12 @@ constexpr int32 kOutputBusCount = 1 + kAuxBusCount;
 constexpr const char* kCoreMessageId = "VandraCore";
 constexpr const char* kCoreAttribute = "core";
 
+// MIDI controllers: the host sends controller c of any channel as the hidden parameter
+// kFirstControllerParameter + c (value / 127); process() plays it as that controller message, as
+// the program's MIDI input does (level, pan and master controllers, all notes off).
+constexpr ParamID kFirstControllerParameter = 1000;
+constexpr int kControllerParameters = 128;
+
 // What the editor hears of the host's parameter changes (automation, a restored project, a
 // generic control moved). Main thread.
 class Vst3ViewListener {
@@ -120,7 +126,7 @@ private:
     std::unique_ptr<Realtime> m_rt;
 };
 
-class Vst3Controller final : public IEditController, public IConnectionPoint, public RefCounted {
+class Vst3Controller final : public IEditController, public IConnectionPoint, public IMidiMapping, public RefCounted {
 public:
     Vst3Controller();
     ~Vst3Controller() override;
@@ -170,9 +176,13 @@ public:
     tresult VANDRA_VST3_CALL connect(IConnectionPoint* other) override;
     tresult VANDRA_VST3_CALL disconnect(IConnectionPoint* other) override;
     tresult VANDRA_VST3_CALL notify(IMessage* message) override;
+    // IMidiMapping
+    tresult VANDRA_VST3_CALL getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                                         ParamID& id) override;
 
 private:
     std::array<double, plugin_parameter::kCount> m_values{};  // 0..1
+    std::array<double, kControllerParameters> m_controllers{};  // the last controller values the host sent
     IComponentHandler* m_handler = nullptr;
     Vst3ViewListener* m_listener = nullptr;
     PluginCore* m_core = nullptr;
