@@ -56,47 +56,31 @@ int SeedFromEnvironment() {
 // process, another module) is told apart from our own component's.
 int64 ModuleMark() { return static_cast<int64>(reinterpret_cast<intptr_t>(&LogLine)); }
 
-// A message of this module to its own controller: the core's address and where it is valid.
-class CoreMessage final : public IMessage, public IAttributeList, public RefCounted {
-public:
-    explicit CoreMessage(PluginCore* core)
-        : m_core(static_cast<int64>(reinterpret_cast<intptr_t>(core))), m_process(VANDRA_GETPID()), m_module(ModuleMark()) {}
-
-    tresult VANDRA_VST3_CALL queryInterface(const TUID iid, void** obj) override {
-        if (obj == nullptr) return kInvalidArgument;
-        *obj = nullptr;
-        if (SameUid(iid, FUnknown::iid) || SameUid(iid, IMessage::iid)) *obj = static_cast<IMessage*>(this);
-        else if (SameUid(iid, IAttributeList::iid)) *obj = static_cast<IAttributeList*>(this);
-        else return kNoInterface;
-        AddRef();
-        return kResultOk;
-    }
-    uint32 VANDRA_VST3_CALL addRef() override { return AddRef(); }
-    uint32 VANDRA_VST3_CALL release() override { return Release(); }
-    FIDString VANDRA_VST3_CALL getMessageID() override { return kCoreMessageId; }
-    void VANDRA_VST3_CALL setMessageID(FIDString) override {}
-    IAttributeList* VANDRA_VST3_CALL getAttributes() override { return this; }
-    tresult VANDRA_VST3_CALL setInt(AttrID, int64) override { return kResultFalse; }
-    tresult VANDRA_VST3_CALL getInt(AttrID id, int64& value) override {
-        if (id == nullptr) return kInvalidArgument;
-        if (!std::strcmp(id, kCoreAttribute)) value = m_core;
-        else if (!std::strcmp(id, "process")) value = m_process;
-        else if (!std::strcmp(id, "module")) value = m_module;
-        else return kResultFalse;
-        return kResultOk;
-    }
-    tresult VANDRA_VST3_CALL setFloat(AttrID, double) override { return kResultFalse; }
-    tresult VANDRA_VST3_CALL getFloat(AttrID, double&) override { return kResultFalse; }
-    tresult VANDRA_VST3_CALL setString(AttrID, const TChar*) override { return kResultFalse; }
-    tresult VANDRA_VST3_CALL getString(AttrID, TChar*, uint32) override { return kResultFalse; }
-    tresult VANDRA_VST3_CALL setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
-    tresult VANDRA_VST3_CALL getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
-
-private:
-    int64 m_core, m_process, m_module;
-};
-
 }  // namespace
+
+Vst3CoreMessage::Vst3CoreMessage(PluginCore* core) : Vst3CoreMessage(core, VANDRA_GETPID(), ModuleMark()) {}
+
+Vst3CoreMessage::Vst3CoreMessage(PluginCore* core, int64 process, int64 module)
+    : m_core(static_cast<int64>(reinterpret_cast<intptr_t>(core))), m_process(process), m_module(module) {}
+
+tresult Vst3CoreMessage::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    *obj = nullptr;
+    if (SameUid(iid, FUnknown::iid) || SameUid(iid, IMessage::iid)) *obj = static_cast<IMessage*>(this);
+    else if (SameUid(iid, IAttributeList::iid)) *obj = static_cast<IAttributeList*>(this);
+    else return kNoInterface;
+    AddRef();
+    return kResultOk;
+}
+
+tresult Vst3CoreMessage::getInt(AttrID id, int64& value) {
+    if (id == nullptr) return kInvalidArgument;
+    if (!std::strcmp(id, kCoreAttribute)) value = m_core;
+    else if (!std::strcmp(id, "process")) value = m_process;
+    else if (!std::strcmp(id, "module")) value = m_module;
+    else return kResultFalse;
+    return kResultOk;
+}
 
 // The core in a message from this module's component, or nullptr for anything else (another
 // message, another process's or module's, a component saying it goes).
@@ -434,7 +418,7 @@ tresult Vst3Component::process(ProcessData& data) {
 tresult Vst3Component::connect(IConnectionPoint* other) {
     if (other == nullptr) return kInvalidArgument;
     m_peer = other;
-    CoreMessage* message = new CoreMessage(m_core.get());
+    Vst3CoreMessage* message = new Vst3CoreMessage(m_core.get());
     other->notify(message);
     message->Release();
     return kResultOk;
@@ -442,7 +426,7 @@ tresult Vst3Component::connect(IConnectionPoint* other) {
 
 tresult Vst3Component::disconnect(IConnectionPoint* other) {
     if (m_peer != nullptr && other == m_peer) {
-        CoreMessage* message = new CoreMessage(nullptr);
+        Vst3CoreMessage* message = new Vst3CoreMessage(nullptr);
         m_peer->notify(message);
         message->Release();
     }

@@ -75,6 +75,32 @@ private:
     std::atomic<uint32> m_refs{1};
 };
 
+// The message itself: the core's address and where it is valid (the process and the module that
+// sent it; the controller takes the address only from its own process and module).
+class Vst3CoreMessage final : public IMessage, public IAttributeList, public RefCounted {
+public:
+    explicit Vst3CoreMessage(PluginCore* core);  // this process's and module's; nullptr: the core goes
+    Vst3CoreMessage(PluginCore* core, int64 process, int64 module);
+
+    tresult VANDRA_VST3_CALL queryInterface(const TUID iid, void** obj) override;
+    uint32 VANDRA_VST3_CALL addRef() override { return AddRef(); }
+    uint32 VANDRA_VST3_CALL release() override { return Release(); }
+    FIDString VANDRA_VST3_CALL getMessageID() override { return kCoreMessageId; }
+    void VANDRA_VST3_CALL setMessageID(FIDString) override {}
+    IAttributeList* VANDRA_VST3_CALL getAttributes() override { return this; }
+    tresult VANDRA_VST3_CALL setInt(AttrID, int64) override { return kResultFalse; }
+    tresult VANDRA_VST3_CALL getInt(AttrID id, int64& value) override;
+    tresult VANDRA_VST3_CALL setFloat(AttrID, double) override { return kResultFalse; }
+    tresult VANDRA_VST3_CALL getFloat(AttrID, double&) override { return kResultFalse; }
+    tresult VANDRA_VST3_CALL setString(AttrID, const TChar*) override { return kResultFalse; }
+    tresult VANDRA_VST3_CALL getString(AttrID, TChar*, uint32) override { return kResultFalse; }
+    tresult VANDRA_VST3_CALL setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult VANDRA_VST3_CALL getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+private:
+    int64 m_core, m_process, m_module;
+};
+
 class Vst3Component final : public IComponent, public IAudioProcessor, public IConnectionPoint, public RefCounted {
 public:
     Vst3Component();
