@@ -203,7 +203,9 @@ TEST(Vst3Component, HostileInputsGiveFiniteOutput) {
     // 64-bit samples are refused, not misread.
     Processing p(44100.0);
     EXPECT_EQ(p.processor->canProcessSampleSize(kSample64), kResultFalse);
-    ProcessSetup setup{kRealtime, kSample32, 512, nan};
+    ProcessSetup setup{kRealtime, kSample32, 512, 96000.0};
+    EXPECT_EQ(p.processor->setupProcessing(setup), kResultFalse);  // not while active
+    setup.sampleRate = nan;
     p.processor->setProcessing(0);
     p.component->setActive(0);
     EXPECT_EQ(p.processor->setupProcessing(setup), kResultFalse);
@@ -262,8 +264,9 @@ TEST(Vst3Controller, EditorEditsReachTheHostAsGestures) {
     pair.self->EndEditFromView(5);
     pair.self->SetFromView(plugin_parameter::kMaster, 0.5);
     pair.self->SetFromView(plugin_parameter::kCount, 0.5);  // no such parameter: nothing said
+    pair.self->KitChangedInView();                          // the host reads every value again
     const std::vector<std::string> expected = {"begin 5",  "perform 5 0.2500", "perform 5 1.0000", "end 5",
-                                               "begin 32", "perform 32 0.5000", "end 32"};
+                                               "begin 32", "perform 32 0.5000", "end 32", "restart 4"};
     EXPECT_EQ(pair.handler.said, expected);
     EXPECT_DOUBLE_EQ(pair.controller->getParamNormalized(5), 1.0);
 }
