@@ -56,18 +56,25 @@ stage "VST3 bundle"
 echo "== the LV2 bundle: lv2_validate and the test hosts (liblilv, and the bare binary) against vandra-render"
 (cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") ||
   fail "LV2 bundle"
-# jalv loads a bundle built without sanitizers (their runtime cannot come into a host).
-echo "== the LV2 bundle in jalv under jackd's dummy driver, with jack_midiseq playing"
+# The hosts load bundles built without sanitizers (their runtime cannot come into a host).
+echo "== the plugins built for the hosts (LV2 and VST3, without sanitizers)"
 { cmake -S . -B "$B/lv2" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null &&
-  cmake --build "$B/lv2" -j "$jobs" --target vandra_lv2 > /dev/null &&
-  bash lv2/host/jalv-run.sh "$B/lv2/vandra.lv2" 10; } || fail "LV2 bundle in jalv"
-echo "== the LV2 bundle in Ardour 7 (ardour7-lua, headless) under jackd's dummy driver"
+  cmake --build "$B/lv2" -j "$jobs" --target vandra_lv2 vandra_vst3_module > /dev/null; } || {
+  fail "plugins for the hosts"; rm -rf "$B/lv2/vandra.lv2" "$B/lv2/Vandra.vst3"; }  # no host checks an older build
+echo "== the LV2 bundle in jalv under jackd's dummy driver, with jack_midiseq playing"
+bash lv2/host/jalv-run.sh "$B/lv2/vandra.lv2" 10 || fail "LV2 bundle in jalv"
 # JACK's dummy server now and then loses a client request under load ("Could not read result",
-# then no connection): a failed check runs once more, and both runs are printed.
-{ bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5 ||
-  { echo "(the Ardour check failed; running it once more)";
-    bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5; }; } || fail "LV2 bundle in Ardour"
-stage "LV2 bundle in hosts"
+# then no connection): a failed Ardour check runs once more, and both runs are printed.
+ardour_check() {  # BUNDLE TYPE PLUGIN_ID
+  bash lv2/host/ardour-run.sh "$@" 5 ||
+    { echo "(the Ardour check failed; running it once more)"; bash lv2/host/ardour-run.sh "$@" 5; }
+}
+echo "== the LV2 bundle in Ardour 7 (ardour7-lua, headless) under jackd's dummy driver"
+ardour_check "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums || fail "LV2 bundle in Ardour"
+echo "== the VST3 bundle in Ardour 7: its VST3 scanner, then ardour7-lua (headless) under jackd's dummy driver"
+# (the id is the component's class id, as in the bundle's moduleinfo.json)
+ardour_check "$B/lv2/Vandra.vst3" VST3 56414E44524143319E3B4C278D51A0F2 || fail "VST3 bundle in Ardour"
+stage "plugins in hosts"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
 stage "ThreadSanitizer tests"

@@ -5,9 +5,11 @@
 # opened again (ardour-session.lua). What Ardour printed is shown; the check fails when Ardour
 # does not list or load the plugin, the track stays silent, the saved session lacks the plugin's
 # state or has lost the plugin, Ardour printed an error, or Ardour or the server does not end by
-# itself with status 0.
+# itself with status 0. A VST3 bundle goes through Ardour's VST3 scanner first, as Ardour itself
+# indexes one, and the scanner must find the plugin without an error.
 # usage: ardour-run.sh PLUGIN_DIR [TYPE [PLUGIN_ID [SECONDS]]]
 #   TYPE LV2 (the default): PLUGIN_DIR is the bundle vandra.lv2, PLUGIN_ID its URI.
+#   TYPE VST3: PLUGIN_DIR is the bundle Vandra.vst3, PLUGIN_ID its class id in 32 hexadecimal digits.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(cd "$1" && pwd) type=${2:-LV2} id=${3:-urn:vandra:lv2:drums} seconds=${4:-5}
@@ -16,14 +18,60 @@ work=$(mktemp -d)
 # Ardour's settings and caches go to the run's own home, not the user's.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 mkdir -p "$HOME"
+fail() { echo "ardour-run: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -n 20 "$f"; done; exit 1; }
+# Ardour is shown only the bundle's own folder, not the build folder around it.
+mkdir "$work/plugins" && ln -s "$dir" "$work/plugins/$(basename "$dir")"
+# The kit as the plugin hands it to a host begins with this.
+kit_mark=VandraPluginState
 case $type in
-  LV2)  # only the bundle's own folder (and Debian's specifications), not the build folder around it
-    mkdir "$work/lv2" && ln -s "$dir" "$work/lv2/$(basename "$dir")"
-    export LV2_PATH=$work/lv2:/usr/lib/lv2
-    state_key="<$id#state>" ;;  # the plugin's own key in the state Ardour keeps in the session
+  LV2)
+    export LV2_PATH=$work/plugins:/usr/lib/lv2  # (and Debian's specifications)
+    saved_state() {  # SESSION_DIR: finds the state file Ardour keeps in the session with the plugin's own key
+      local file
+      file=$(grep -rlF "<$id#state>" "$1/plugins" 2>/dev/null | head -n 1 || true)
+      [ -n "$file" ] || fail "no state of the plugin in the saved session"
+      echo "ardour-run: the plugin's state in the saved session: $(wc -c < "$file") bytes (${file#"$1/"})"
+    } ;;
+  VST3)
+    export VST3_PATH=$work/plugins
+    # Ardour loads a VST3 module only once its scanner has indexed it (into the plugin cache under
+    # $XDG_CACHE_HOME): the scanner runs here as Ardour runs it, and what it printed on loading the
+    # plugin is shown.
+    scanner=$(ls /usr/lib/ardour*/ardour-vst3-scanner 2>/dev/null | tail -n 1)
+    [ -n "$scanner" ] || fail "no ardour-vst3-scanner"
+    scan_status=0
+    LD_LIBRARY_PATH=$(dirname "$scanner") timeout 60 "$scanner" -v -f "$work/plugins/$(basename "$dir")" \
+      > "$work/scanner.log" 2>&1 || scan_status=$?
+    sed 's/^/ardour-run: the VST3 scanner printed: /' "$work/scanner.log"
+    [ "$scan_status" = 0 ] || fail "the VST3 scanner failed ($scan_status)"
+    grep -q '^\[Info\]: Found Plugin: ' "$work/scanner.log" || fail "the VST3 scanner found no plugin"
+    ! grep -q '^\[ERROR\]' "$work/scanner.log" || fail "the VST3 scanner printed an error"
+    saved_state() {  # SESSION_DIR: finds the component's state in the plugin's chunk in the session file
+      # Ardour keeps the state as a VST3 preset in base64: "VST3", a version, the class id, the
+      # offset of the chunk list ("List", a count, then id, offset and size of each chunk). The
+      # component's state is the chunk "Comp", the kit as the plugin wrote it.
+      local preset=$work/state.vstpreset list count i at
+      sed -n "/<Processor .*unique-id=\"$id\"/,/<\/Processor>/p" "$1"/*.ardour |
+        sed -n 's/.*<chunk>\(.*\)<\/chunk>.*/\1/p' | head -n 1 | base64 -d > "$preset" 2>/dev/null || true
+      [ -s "$preset" ] || fail "no state of the plugin in the saved session"
+      [ "$(head -c 40 "$preset" | tail -c +9)" = "$id" ] || fail "the plugin's chunk in the session is no preset of $id"
+      int() { od -An -t "d$2" -j "$1" -N "$2" "$preset" | tr -d ' '; }
+      list=$(int 40 8)
+      [ "$(tail -c +$((list + 1)) "$preset" | head -c 4)" = List ] || fail "the plugin's chunk in the session has no chunk list"
+      count=$(int $((list + 4)) 4)
+      for ((i = 0; i < count; i++)); do
+        at=$((list + 8 + 20 * i))
+        [ "$(tail -c +$((at + 1)) "$preset" | head -c 4)" = Comp ] || continue
+        tail -c +$(($(int $((at + 4)) 8) + 1)) "$preset" | head -c "$(int $((at + 12)) 8)" > "$work/state"
+        [ "$(head -c ${#kit_mark} "$work/state")" = "$kit_mark" ] ||
+          fail "the component's state in the session is not the plugin's kit"
+        echo "ardour-run: the plugin's state in the saved session: $(wc -c < "$work/state") bytes (the component's state in the plugin's chunk in $(basename "$1"/*.ardour))"
+        return
+      done
+      fail "the plugin's chunk in the session has no component state"
+    } ;;
   *) echo "ardour-run: plugin type $type is not known here"; exit 2 ;;
 esac
-fail() { echo "ardour-run: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -n 20 "$f"; done; exit 1; }
 
 start_jackd
 start_sequencer
@@ -43,8 +91,6 @@ echo "ardour-run: ardour7-lua: $ardour_status; jackd: $jackd_status"
 [ "$jackd_status" = 0 ] || fail "jackd did not end cleanly ($jackd_status)"
 # The plugin's own log lines (a refused state, a rate it cannot play) come out as Ardour's errors.
 ! grep -q '^\[ERROR\]' "$work/ardour.log" || fail "Ardour printed an error"
-state=$(grep -rlF "$state_key" "$work/session/plugins" 2>/dev/null | head -n 1 || true)
-[ -n "$state" ] || fail "no state of the plugin in the saved session"
-echo "ardour-run: the plugin's state in the saved session: $(wc -c < "$state") bytes (${state#"$work/session/"})"
+saved_state "$work/session"
 grep -q '^ardour-run: the saved session opened again with the plugin on its track: yes' "$work/ardour.log" ||
   fail "the session check did not finish"
