@@ -34,8 +34,8 @@ stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
 stage "win64 build"
 # The 32-bit Windows build cannot run here: it builds what ships (the program with the factory kit
-# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would only be compiled; the 32-bit code of the portable
-# tests runs under qemu-i386 below.
+# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would
+# only be compiled; the 32-bit code of the portable tests runs under qemu-i386 below.
 cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render vandra_vst3_module
 stage "win32 build"
 
@@ -86,12 +86,12 @@ trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true;
 # event under load: a test that fails is run again (up to four runs), and every run is printed.
 (cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^(lv2|vst3)_') || fail "win64 tests under wine64"
 stage "win64 tests under wine64"
-echo "== the Windows LV2 binary (vandra.dll) in the bare test host under wine64, against the Windows vandra-render"
-(cd "$B/win64" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") || fail "Windows LV2 binary"
-stage "Windows LV2 binary"
 echo "== the Windows VST3 module under wine64: our test host against vandra-render.exe"
 (cd "$B/win64" && ctest --output-on-failure -V -R '^vst3_' | grep -E "$vst3_figures") || fail "VST3 module under wine64"
 stage "VST3 module under wine64"
+echo "== the Windows LV2 binary (vandra.dll) in the bare test host under wine64, against the Windows vandra-render"
+(cd "$B/win64" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") || fail "Windows LV2 binary"
+stage "Windows LV2 binary"
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || fail "native and Windows renderings"
