@@ -2,12 +2,12 @@
 # The plugin in Ardour 7, headless: under jackd's dummy driver (no sound card), ardour7-lua makes
 # a new session in a temporary folder with a MIDI track that has the plugin as its instrument,
 # jack_midiseq plays a drum loop into the track while the engine runs, the session is saved and
-# opened again (ardour-session.lua). What Ardour printed is shown; the check fails when Ardour
-# does not list or load the plugin, the track stays silent, the saved session lacks the plugin's
-# state or has lost the plugin, Ardour printed an error, the plugin refused its state when the
-# session was reopened, or Ardour or the server does not end by itself with status 0. A VST3
-# bundle goes through Ardour's VST3 scanner first, as Ardour itself indexes one, and the scanner
-# must find the plugin without an error.
+# opened again, and plays again (ardour-session.lua). What Ardour printed is shown; the check fails
+# when Ardour does not list or load the plugin, the track stays silent (before or after the session
+# was reopened), the saved session lacks the plugin's state or has lost the plugin, Ardour printed
+# an error, the plugin refused its state when the session was reopened, or Ardour or the server
+# does not end by itself with status 0. A VST3 bundle goes through Ardour's VST3 scanner first, as
+# Ardour itself indexes one, and the scanner must find the plugin without an error.
 # usage: ardour-run.sh PLUGIN_DIR [TYPE [PLUGIN_ID [SECONDS]]]
 #   TYPE LV2 (the default): PLUGIN_DIR is the bundle vandra.lv2, PLUGIN_ID its URI.
 #   TYPE VST3: PLUGIN_DIR is the bundle Vandra.vst3, PLUGIN_ID its class id in 32 hexadecimal digits.
@@ -96,5 +96,5 @@ echo "ardour-run: ardour7-lua: $ardour_status; jackd: $jackd_status"
 # error, which is in Ardour's output.
 ! grep -q 'the saved state was refused' "$work/ardour.log" || fail "the plugin refused the state Ardour saved"
 saved_state "$work/session"
-grep -q '^ardour-run: the saved session opened again with the plugin on its track: yes' "$work/ardour.log" ||
+grep -q '^ardour-run: the reopened session ran ' "$work/ardour.log" ||
   fail "the session check did not finish"

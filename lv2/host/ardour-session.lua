@@ -3,7 +3,7 @@
 -- Makes a new session with one MIDI track, puts the plugin (TYPE is Ardour's plugin type name, as
 -- LV2 or VST3; PLUGIN_ID its URI or id) on it as its instrument, feeds the track from the
 -- sequencer's port, watches the track's meter while the engine runs, saves the session, then
--- opens it again and looks for the plugin. Every finding is a line "ardour-run: ..."; a missing
+-- opens it again, looks for the plugin and watches the meter once more. Every finding is a line "ardour-run: ..."; a missing
 -- step is "ardour-run: FAILED ..." and the exit status is 1.
 local dir, type_name, id, seconds, source = arg[1], arg[2], arg[3], tonumber(arg[4]), arg[5]
 local name = "vandra-check"
@@ -55,37 +55,48 @@ if not processor:active() then fail("the plugin is not active") end
 if track:input():midi(0):connect(source) ~= 0 then fail("cannot connect " .. source .. " to the track") end
 track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 
--- The meter after the plugin: its first channel is the track's MIDI, then left and right.
-local meter = track:peak_meter()
-local loudest = -math.huge
-for _ = 1, seconds * 20 do
-  ARDOUR.LuaAPI.usleep(50000)
-  for channel = 1, 2 do loudest = math.max(loudest, meter:meter_level(channel, ARDOUR.MeterType.MeterPeak)) end
+-- The loudest peak of a route while the engine runs for the given seconds, from the meter after
+-- the plugin: its first channel is the track's MIDI, then left and right.
+local function loudest_peak(route, for_seconds)
+  local meter = route:peak_meter()
+  local loudest = -math.huge
+  for _ = 1, for_seconds * 20 do
+    ARDOUR.LuaAPI.usleep(50000)
+    for channel = 1, 2 do loudest = math.max(loudest, meter:meter_level(channel, ARDOUR.MeterType.MeterPeak)) end
+  end
+  return loudest
 end
+
+local loudest = loudest_peak(track, seconds)
 print(string.format("ardour-run: the engine ran %d s at %d Hz with notes coming in: the track's loudest peak %.1f dBFS",
   seconds, session:nominal_sample_rate(), loudest))
 if loudest < -40 then fail("the track is silent") end
 
 session:save_state("", false, false, false, false, false)
 -- The session's objects go before the session: Lua's references would outlive it otherwise.
-session, tracks, track, processor, insert, plugin, meter = nil, nil, nil, nil, nil, nil, nil
+session, tracks, track, processor, insert, plugin = nil, nil, nil, nil, nil, nil
 collectgarbage()
 close_session()
 
 -- The saved session, opened again: the plugin comes back on its track.
 local again = load_session(dir, name)
 if not again then fail("the saved session does not open") end
-local found = false
+local found = nil
 for route in again:get_routes():iter() do
   local i = 0
   while not route:nth_plugin(i):isnil() do
     local back = route:nth_plugin(i):to_insert():plugin(0)
-    if back:get_info().unique_id == id then found = true end
+    if back:get_info().unique_id == id then found = route end
     i = i + 1
   end
 end
 print("ardour-run: the saved session opened again with the plugin on its track: " .. (found and "yes" or "no"))
-again = nil
+if not found then fail("the plugin is missing from the saved session") end
+-- The restored plugin plays: the track kept its input from the sequencer.
+loudest = loudest_peak(found, seconds)
+print(string.format("ardour-run: the reopened session ran %d s with notes coming in: the track's loudest peak %.1f dBFS",
+  seconds, loudest))
+found, again = nil, nil
 collectgarbage()
 close_session()
-if not found then fail("the plugin is missing from the saved session") end
+if loudest < -40 then fail("the reopened track is silent") end
