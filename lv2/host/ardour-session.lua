@@ -41,6 +41,13 @@ local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 
 if tracks:size() ~= 1 then fail("no MIDI track") end
 local track = tracks:front()
 
+-- Notes from the sequencer into the track, and the track listening to its input. Connected before
+-- the plugin comes: made while Ardour was still setting up the plugin's ports, the connection now
+-- and then failed, with the JACK server reading requests it did not know ("Unknown request") and
+-- closing the client.
+if track:input():midi(0):connect(source) ~= 0 then fail("cannot connect " .. source .. " to the track") end
+track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+
 local processor = ARDOUR.LuaAPI.new_plugin(session, id, plugin_type, "")
 if processor:isnil() then fail("Ardour cannot load the plugin " .. id) end
 if track:add_processor_by_index(processor, 0, nil, true) ~= 0 then fail("the plugin does not go onto the track") end
@@ -50,10 +57,6 @@ print(string.format("ardour-run: loaded \"%s\" on MIDI track \"%s\": %d paramete
   plugin:name(), track:name(), plugin:parameter_count(), insert:input_streams():n_midi(),
   insert:output_streams():n_audio(), insert:natural_output_streams():n_audio(), tostring(processor:active())))
 if not processor:active() then fail("the plugin is not active") end
-
--- Notes from the sequencer into the track, and the track listening to its input.
-if track:input():midi(0):connect(source) ~= 0 then fail("cannot connect " .. source .. " to the track") end
-track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 
 -- The loudest peak of a route while the engine runs for the given seconds, from the meter after
 -- the plugin: its first channel is the track's MIDI, then left and right.
