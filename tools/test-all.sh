@@ -68,6 +68,13 @@ echo "== the LV2 bundle in Ardour 7 (ardour7-lua, headless) under jackd's dummy 
   { echo "(the Ardour check failed; running it once more)";
     bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5; }; } || fail "LV2 bundle in Ardour"
 stage "LV2 bundle in hosts"
+echo "== the VST3 bundle in Ardour 7 (its VST3 scanner, then ardour7-lua headless) under jackd's dummy driver"
+{ cmake --build "$B/lv2" -j "$jobs" --target vandra_vst3_module > /dev/null &&
+  { bash lv2/host/ardour-run.sh "$B/lv2/Vandra.vst3" VST3 56414E44524143319E3B4C278D51A0F2 5 ||
+    { echo "(the Ardour check failed; running it once more)";
+      bash lv2/host/ardour-run.sh "$B/lv2/Vandra.vst3" VST3 56414E44524143319E3B4C278D51A0F2 5; }; }; } ||
+  fail "VST3 bundle in Ardour"
+stage "VST3 bundle in Ardour"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
 stage "ThreadSanitizer tests"
