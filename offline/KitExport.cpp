@@ -29,7 +29,9 @@ std::wstring HitFileName(const std::wstring& code, int slot, int layer, int roun
            TwoDigits(roundRobin + 1) + L".wav";
 }
 
-std::wstring KitNameOf(const std::wstring& kitPath) {
+std::wstring KitNameOf(const KitExportSource& source) {
+    if (!source.kitName.empty()) return source.kitName;
+    const std::wstring& kitPath = source.kitPath;
     if (kitPath.empty()) return L"Vandra";
     std::wstring name = FileNameOf(kitPath);
     const size_t dot = name.rfind(L'.');
@@ -100,6 +102,26 @@ bool RenderHit(OfflineRenderer& renderer, int slot, int velocity, const KitExpor
     return true;
 }
 
+// The renderer's kit made the source's: its kit file loaded, or the copied voices and settings
+// taken. False when the kit file cannot be read.
+bool TakeSource(OfflineRenderer& renderer, const KitExportSource& source) {
+    if (!source.voices.empty()) {
+        Kit& kit = renderer.GetKit();
+        for (int s = 0; s < kSlotCount && s < static_cast<int>(source.voices.size()); ++s) {
+            renderer.SetVoice(s, source.voices[static_cast<size_t>(s)]);
+            const KitExportSlotSettings& from = source.slots[static_cast<size_t>(s)];
+            SlotSettings& to = kit.m_slots[static_cast<size_t>(s)];
+            to.note.store(from.note);
+            to.level.store(from.level);
+            to.pan.store(from.pan);
+            to.SetRules(from.rules);
+        }
+        return true;
+    }
+    std::vector<std::wstring> messages;
+    return source.kitPath.empty() || renderer.LoadKitFile(source.kitPath, messages);
+}
+
 void IdleFrames(OfflineRenderer& renderer, int frames) {
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
     for (int done = 0; done < frames; done += kBlockFrames)
@@ -167,7 +189,31 @@ bool WritePcm24Wave(const std::wstring& path, int channels, int rate, const std:
     return !out.fail();
 }
 
+KitExportSource KitExportSourceOf(const Kit& kit, const std::wstring& name) {
+    KitExportSource source;
+    source.kitName = name;
+    source.voices.resize(kSlotCount);
+    for (int s = 0; s < kSlotCount; ++s) {
+        kit.CopyVoice(s, source.voices[static_cast<size_t>(s)]);  // a slot not filled keeps a default voice
+        const SlotSettings& from = kit.m_slots[static_cast<size_t>(s)];
+        KitExportSlotSettings& to = source.slots[static_cast<size_t>(s)];
+        to.note = from.note.load();
+        to.level = from.level.load();
+        to.pan = from.pan.load();
+        to.rules = from.Rules();
+    }
+    return source;
+}
+
 KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOptions& options,
+                                const std::wstring& folder, KitExport& kit, const KitExportControl& control,
+                                std::wstring& error) {
+    KitExportSource source;
+    source.kitPath = kitPath;
+    return RenderKitExport(source, options, folder, kit, control, error);
+}
+
+KitExportResult RenderKitExport(const KitExportSource& source, const KitExportOptions& options,
                                 const std::wstring& folder, KitExport& kit, const KitExportControl& control,
                                 std::wstring& error) {
     const std::wstring base = WithSeparator(folder);
@@ -180,7 +226,7 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
         return KitExportResult::Failed;
     }
     kit = KitExport{};
-    kit.kitName = KitNameOf(kitPath);
+    kit.kitName = KitNameOf(source);
     kit.rate = kExportRate;
     kit.roundRobins = roundRobins;
     std::vector<ExportSlot> slots(kSlotCount);
@@ -192,9 +238,8 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
         // One engine per round robin, seeded for it: the seeded sequence is process-wide, so one
         // renderer lives at a time.
         OfflineRenderer renderer(options.seed + rr);
-        std::vector<std::wstring> messages;
-        if (!kitPath.empty() && !renderer.LoadKitFile(kitPath, messages)) {
-            error = kitPath;
+        if (!TakeSource(renderer, source)) {
+            error = source.kitPath;
             return KitExportResult::Failed;
         }
         Kit& source = renderer.GetKit();
@@ -259,6 +304,15 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
 KitExportResult ExportKit(const std::wstring& kitPath, const std::wstring& destination, const KitExportOptions& options,
                           const std::vector<KitExportWriter>& writers, const KitExportControl& control,
                           std::wstring& error) {
+    KitExportSource source;
+    source.kitPath = kitPath;
+    return ExportKit(source, destination, options, writers, control, error);
+}
+
+KitExportResult ExportKit(const KitExportSource& source, const std::wstring& destination,
+                          const KitExportOptions& options, const std::vector<KitExportWriter>& writers,
+                          const KitExportControl& control, std::wstring& error) {
+    const std::wstring& kitPath = source.kitPath;
     const std::wstring target = WithoutSeparator(destination);
     const std::filesystem::path targetPath = PathFromWide(target);
     const std::filesystem::path building = PathFromWide(target + L".export-tmp");
@@ -276,10 +330,10 @@ KitExportResult ExportKit(const std::wstring& kitPath, const std::wstring& desti
     if (ec) return fail(KitExportResult::Failed);
     KitExport kit;
     std::wstring detail;
-    const KitExportResult rendered = RenderKitExport(kitPath, options, target + L".export-tmp", kit, control, detail);
+    const KitExportResult rendered = RenderKitExport(source, options, target + L".export-tmp", kit, control, detail);
     if (rendered != KitExportResult::Done) {
         const KitExportResult result = fail(rendered);
-        if (rendered == KitExportResult::Failed && detail == kitPath) error = L"Could not read the kit " + kitPath;
+        if (rendered == KitExportResult::Failed && !kitPath.empty() && detail == kitPath) error = L"Could not read the kit " + kitPath;
         return result;
     }
     for (const KitExportWriter& write : writers) {
