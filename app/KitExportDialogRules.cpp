@@ -123,17 +123,21 @@ std::wstring ExportDoneText(const KitExportRequest& request) {
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const auto& entry : entries) {
         const std::wstring name = NameOf(entry.path());
-        if (entry.is_directory(ec)) {
+        std::error_code inner;
+        if (entry.is_directory(inner)) {
             int count = 0;
-            for (std::filesystem::recursive_directory_iterator it(entry.path(), ec), end; !ec && it != end; it.increment(ec))
-                if (it->is_regular_file(ec)) ++count;
+            for (std::filesystem::recursive_directory_iterator it(entry.path(), inner), end; !inner && it != end;
+                 it.increment(inner))
+                if (it->is_regular_file(inner)) ++count;
             folders += L"\r\n" + name + L": " + std::to_wstring(count) + (count == 1 ? L" file" : L" files");
         } else {
             files += L"\r\n" + name;
         }
     }
+    const auto counted = [](int n, const wchar_t* what) {
+        return std::to_wstring(n) + L" " + what + (n == 1 ? L"" : L"s");
+    };
     return L"The kit was exported as " + std::wstring(request.format ? request.format->name : L"") + L" (" +
-           std::to_wstring(request.options.layers) + L" layers, " + std::to_wstring(request.options.roundRobins) +
-           L" round robins, " + ExportRateText(request.rate) + L") into\r\n" + request.folder + L"\r\n" + files +
-           folders;
+           counted(request.options.layers, L"layer") + L", " + counted(request.options.roundRobins, L"round robin") +
+           L", " + ExportRateText(request.rate) + L") into\r\n" + request.folder + L"\r\n" + files + folders;
 }

@@ -129,6 +129,6 @@ TEST(KitExportDialogRules, TextsOfTheRoundRobinNoteProgressKitNameAndTheFinished
     request.options.layers = 2;
     request.options.roundRobins = 1;
     request.rate = 44100;
-    EXPECT_EQ(ExportDoneText(request), L"The kit was exported as SFZ (2 layers, 1 round robins, 44100 Hz) into\r\n" +
+    EXPECT_EQ(ExportDoneText(request), L"The kit was exported as SFZ (2 layers, 1 round robin, 44100 Hz) into\r\n" +
                                            temp.Wide("kit") + L"\r\n\r\nkit.sfz\r\nsamples: 3 files");
 }
