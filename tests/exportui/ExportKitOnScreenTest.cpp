@@ -176,6 +176,14 @@ int main(int argc, char** argv) {
         return Check(main != nullptr && ItemText(main, IDC_NAME_BD) == L"Kick", "the main window shows the factory kick");
     });
 
+    // The kit as the program has it goes out, not the file it came from: the kick's pan knob is
+    // turned fully left first (one wheel turn of 200 notches; the knob stops at 0).
+    steps.Run("the kick's pan knob is turned fully left with the wheel", [&] {
+        user_input::WheelAt(user_input::Centre(GetDlgItem(main, IDC_PAN_KNOB_BD)), -120 * 200);
+        Sleep(300);
+        return true;
+    });
+
     steps.Run("the place of \"Export Kit…\" in the File menu", [&] {
         const bool measured = ItemOffsetInPopup(kFileMenu, kExportKitItem, itemOffset);
         return Check(measured && itemOffset.x > 0 && itemOffset.y > 0,
@@ -315,6 +323,12 @@ int main(int argc, char** argv) {
         Shot(box, "done-message");
         user_input::Key(VK_RETURN);
         Check(WaitFor([&] { return !IsWindow(dialog); }, 3000), "Enter closes the message and the dialog with it");
+        const std::string sfz = program.Read("exports/kit/kit.sfz");
+        const size_t kick = sfz.find("// slot 1 BD"), snare = sfz.find("// slot 2 SD");
+        const std::string kickGroup = kick == std::string::npos ? "" : sfz.substr(kick, sfz.find('\n', sfz.find("<group>", kick)) - kick);
+        const std::string snareGroup = snare == std::string::npos ? "" : sfz.substr(snare, sfz.find('\n', sfz.find("<group>", snare)) - snare);
+        Check(kickGroup.find(" pan=-100.0") != std::string::npos, "the kick plays fully left as the knob says: " + kickGroup);
+        Check(!snareGroup.empty() && snareGroup.find(" pan=-100.0") == std::string::npos, "the snare keeps its pan: " + snareGroup);
         firstWaves = WaveFilesIn(exportFolder / "samples");
         Check(std::filesystem::exists(exportFolder / "kit.sfz"), "the folder holds kit.sfz");
         Check(firstWaves >= 16, std::to_string(firstWaves) + " WAV files in samples");
@@ -374,9 +388,10 @@ int main(int argc, char** argv) {
         return true;
     });
 
+    // The turned knob is an unsaved change the program would ask about: it is simply ended.
     if (process.hProcess) {
-        if (main) PostMessageW(main, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
         CloseHandle(process.hProcess);
     }
     return steps.Summary();
