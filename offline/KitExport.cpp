@@ -2,11 +2,13 @@
 
 #include "engine/EngineEvent.h"
 #include "model/FileSystem.h"
+#include "model/TextEncoding.h"
 #include "model/VoiceParam.h"
 #include "offline/OfflineRender.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -146,6 +148,57 @@ int ExportChokeGroupOf(const ExportSlot& slot) {
     if (slot.rules.chokeGroup != PlayRules::kNoChokeGroup) return slot.rules.chokeGroup;
     if (slot.rules.trigger == TriggerMode::Mono) return 100 + slot.slot + 1;
     return 0;
+}
+
+int ExportChokeFadeMs(const KitExport& kit, const ExportSlot& slot) {
+    const int group = ExportChokeGroupOf(slot);
+    int ms = 0;
+    for (const ExportSlot& other : kit.slots)
+        if (ExportChokeGroupOf(other) == group) ms = std::max(ms, other.rules.chokeMs);
+    return std::clamp(ms, PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs);
+}
+
+std::vector<int> ExportKeysOf(const ExportSlot& slot) {
+    std::vector<int> keys;
+    if (slot.note >= 0 && slot.note <= 127) keys.push_back(slot.note);
+    if (slot.rules.secondNote >= 0 && slot.rules.secondNote <= 127 && slot.rules.secondNote != slot.note)
+        keys.push_back(slot.rules.secondNote);
+    return keys;
+}
+
+std::string ExportNumber(double value, int decimals) {
+    if (!std::isfinite(value)) value = 0.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+    std::string out = text;
+    for (char& c : out)
+        if (c == ',') c = '.';
+    return out;
+}
+
+std::string ExportXmlText(const std::wstring& text) {
+    std::string out;
+    for (const char c : EncodeUtf8(text)) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default:
+                // Control characters other than tab and line breaks are not allowed in XML 1.0.
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+        }
+    }
+    return out;
+}
+
+bool WriteExportText(const std::wstring& path, const std::string& text) {
+    std::ofstream out(PathFromWide(path), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return !out.fail();
 }
 
 bool VoiceVariesFromHitToHit(const VoiceParam& voice) {

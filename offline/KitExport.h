@@ -75,6 +75,17 @@ struct KitExport {
 // group 1..8 (whose slots then also stop their own earlier hits: the formats name one group per
 // sound), 100 + slot number for a mono slot in no group, 0 for none.
 int ExportChokeGroupOf(const ExportSlot& slot);
+// The fade (ms) a slot's sounding hits get when a hit of its group stops them, for formats that
+// give a stopped sound one fade: the longest choke time among the slots of its group.
+int ExportChokeFadeMs(const KitExport& kit, const ExportSlot& slot);
+// The keys a slot answers, 0..127: its note, then its second note when it has another one.
+std::vector<int> ExportKeysOf(const ExportSlot& slot);
+// For the formats' texts: a number with that many decimals (never the locale's comma), and text
+// as UTF-8 with the characters XML reserves escaped (for content and attribute values alike).
+std::string ExportNumber(double value, int decimals);
+std::string ExportXmlText(const std::wstring& text);
+// Writes text as the whole file at path. False when it cannot be written completely.
+bool WriteExportText(const std::wstring& path, const std::string& text);
 
 struct KitExportOptions {
     int layers = kDefaultExportLayers;            // limited to 1..32

@@ -5,10 +5,9 @@
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
 #include "model/TextEncoding.h"
+#include "offline/ExportFormats.h"
 #include "offline/KitExport.h"
 #include "offline/OfflineRender.h"
-#include "offline/Sf2Writer.h"
-#include "offline/SfzWriter.h"
 
 #include <chrono>
 #include <cmath>
@@ -78,8 +77,9 @@ const char* const kUsage =
     "                   (default 10; it ends earlier when every note has finished)\n"
     "  --seed N         0..2147483647: noise and metallic start phases from a sequence seeded\n"
     "                   with N, so every render of the same input is the same\n"
-    "  --export FORMAT  sfz or sf2: write the kit as a sampler instrument into the --output\n"
-    "                   folder (sf2: the first round robin of each layer only): every\n"
+    "  --export FORMAT  sfz, sf2, hydrogen or drumgizmo: write the kit as a sampler\n"
+    "                   instrument into the --output folder (sf2: the first round robin of\n"
+    "                   each layer only; hydrogen: at most 16 hits per instrument): every\n"
     "                   instrument that sounds, as 24-bit 44100 Hz hits in samples/ (no\n"
     "                   --slot, --note, --velocity, --length or --midi; --seed: the first\n"
     "                   round robin's, default 1)\n"
@@ -162,7 +162,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
         } else if (name == "--export") {
             options.exportFormat = value;
-            ok = options.exportFormat == "sfz" || options.exportFormat == "sf2";
+            ok = FindExportFormat(options.exportFormat) != nullptr;
         } else if (name == "--layers") {
             ok = integer(kMinExportLayers, kMaxExportLayers, options.layers);
             options.exportOption = true;
@@ -277,7 +277,7 @@ int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
     };
     std::wstring error;
     const auto start = std::chrono::steady_clock::now();
-    const KitExportResult result = ExportKit(kitPath, options.output, exportOptions, {count, options.exportFormat == "sf2" ? KitExportWriter(WriteSf2) : KitExportWriter(WriteSfz)}, control, error);
+    const KitExportResult result = ExportKit(kitPath, options.output, exportOptions, {count, FindExportFormat(options.exportFormat)->write}, control, error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (control.progress) std::fputc('\n', stderr);
     if (result != KitExportResult::Done) {
