@@ -2,27 +2,22 @@
 
 #include "model/FileSystem.h"
 #include "model/KitDialogRules.h"
-#include "offline/Sf2Writer.h"
-#include "offline/SfzWriter.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 const wchar_t* const kKitExportCaption = L"Export Kit";
 
 KitExportWriter ExportFormatWriter(const ExportFormat& format) {
-    const std::string_view id = format.id;
-    if (id == "sfz") return WriteSfz;
-    if (id == "sf2") return WriteSf2;
-    return {};
+    if (!format.write) return {};
+    return format.write;
 }
 
 std::vector<const ExportFormat*> OfferedExportFormats() {
     std::vector<const ExportFormat*> offered;
     for (const ExportFormat& format : kExportFormats)
-        if (ExportFormatWriter(format)) offered.push_back(&format);
+        if (format.write) offered.push_back(&format);
     return offered;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-// The formats the dialog offers, in the table's order: those whose files this program writes.
+// The formats the dialog offers, in the table's order: those with a writer.
 std::vector<const ExportFormat*> OfferedExportFormats();
-// The writer of a format's own files (nothing for one that is not written yet).
+// The writer of a format's own files, for ExportKit (nothing for a format without one).
 KitExportWriter ExportFormatWriter(const ExportFormat& format);
 
 // The sample rates offered, lowest first; the first is the default.

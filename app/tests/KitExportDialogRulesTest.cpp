@@ -22,9 +22,9 @@ int OfferedIndex(const char* id) {
 
 }  // namespace
 
-TEST(KitExportDialogRules, OffersTheTablesFormatsThatAreWrittenInItsOrder) {
+TEST(KitExportDialogRules, OffersTheTablesFormatsWithTheirWritersInItsOrder) {
     const auto formats = OfferedExportFormats();
-    ASSERT_GE(formats.size(), 2u);
+    ASSERT_EQ(formats.size(), kExportFormatCount) << "every format of the table has its writer";
     EXPECT_EQ(std::string(formats[0]->id), "sfz") << "the first one is the default";
     const ExportFormat* previous = nullptr;
     for (const ExportFormat* format : formats) {
@@ -34,7 +34,7 @@ TEST(KitExportDialogRules, OffersTheTablesFormatsThatAreWrittenInItsOrder) {
         }
         previous = format;
     }
-    EXPECT_GE(OfferedIndex("sf2"), 0);
+    for (const char* id : {"sf2", "hydrogen", "drumgizmo"}) EXPECT_GE(OfferedIndex(id), 0) << id;
     EXPECT_EQ(OfferedExportRates().front(), kExportRate);
     EXPECT_EQ(ExportRateText(44100), L"44100 Hz");
 }

@@ -94,7 +94,7 @@ TEST(KitExportJob, ExportsTheKitAsEditedWhenCopiedAndLaterEditsDoNotReachIt) {
     EXPECT_FALSE(std::filesystem::exists(temp.Path("edited.export-tmp")));
 }
 
-TEST(KitExportJob, ReportsProgressStopsSoonAfterCancelAndLeavesTheEarlierExport) {
+TEST(KitExportJobConcurrency, ReportsProgressStopsSoonAfterCancelAndLeavesTheEarlierExport) {
     TemporaryFolder temp("vandra-export-job");
     ASSERT_TRUE(std::filesystem::create_directories(temp.Path("kit")));
     ASSERT_TRUE(temp.Write("kit/earlier.sfz", "an earlier export"));

@@ -388,6 +388,26 @@ int main(int argc, char** argv) {
         return true;
     });
 
+    steps.Run("Hydrogen chosen from the list exports a drumkit", [&] {
+        dialog = openByClicks();
+        if (!Check(dialog != nullptr, "the dialog opens again")) return false;
+        Check(user_input::ChooseFromList(GetDlgItem(dialog, IDC_EXPORT_FORMAT), 2), "the third format chosen");
+        Check(ItemText(dialog, IDC_EXPORT_FORMAT) == L"Hydrogen drumkit", "it is the Hydrogen drumkit");
+        Check(user_input::Retype(GetDlgItem(dialog, IDC_EXPORT_FOLDER), program.Path("exports").wstring() + L"\\hydrogen"),
+              "its folder typed");
+        Check(user_input::Retype(GetDlgItem(dialog, IDC_EXPORT_LAYERS), L"1"), "1 layer typed");
+        Check(user_input::Retype(GetDlgItem(dialog, IDC_EXPORT_ROUND_ROBINS), L"1"), "1 round robin typed");
+        HWND box = messageAfterEnter(120000);
+        if (!Check(box != nullptr, "a message says it is done")) return false;
+        Check(StaticTexts(box).find(L"exported as Hydrogen drumkit") != std::wstring::npos &&
+                  StaticTexts(box).find(L"drumkit.xml") != std::wstring::npos,
+              "it names the drumkit: " + Narrow(StaticTexts(box)));
+        closeWithEnter(box);
+        Check(WaitFor([&] { return !IsWindow(dialog); }, 3000), "the dialog closes");
+        Check(std::filesystem::exists(program.Path("exports") / "hydrogen" / "drumkit.xml"), "drumkit.xml is written");
+        return true;
+    });
+
     // The turned knob is an unsaved change the program would ask about: it is simply ended.
     if (process.hProcess) {
         TerminateProcess(process.hProcess, 1);
