@@ -56,10 +56,11 @@ bool Cancelled(const KitExportControl& control) {
 }
 
 // One hit of slot at velocity through the renderer's mixer in float: until it stays below the
-// silence level, at most the longest length, trimmed after its last audible sample and faded
-// over its last 5 ms. Empty when the hit is never audible. False when cancelled.
+// silence level, at most the longest length, trimmed after its last audible sample (the fade
+// comes once the hit is at its written rate). Empty when the hit is never audible. False when
+// cancelled.
 bool RenderHit(OfflineRenderer& renderer, int slot, int velocity, const KitExportControl& control,
-               std::vector<float>& interleaved, double& peak) {
+               std::vector<float>& interleaved) {
     KitMixer& mixer = renderer.GetEngine().Mixer();
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
     if (mixer.ActiveNoteCount() > 0) {  // the note before this one fades out first
@@ -71,7 +72,6 @@ bool RenderHit(OfflineRenderer& renderer, int slot, int velocity, const KitExpor
     const std::int64_t longest = static_cast<std::int64_t>(kExportLongestSeconds * kExportRate);
     const std::int64_t quietEnd = static_cast<std::int64_t>(kQuietEndSeconds * kExportRate);
     interleaved.clear();
-    peak = 0.0;
     std::int64_t lastAudible = -1;
     for (std::int64_t done = 0; done < longest;) {
         if (Cancelled(control)) return false;
@@ -88,20 +88,24 @@ bool RenderHit(OfflineRenderer& renderer, int slot, int velocity, const KitExpor
         if (mixer.ActiveNoteCount() == 0) break;
         if (lastAudible < 0 ? done >= longest : done - lastAudible > quietEnd) break;
     }
-    const std::int64_t kept = lastAudible + 1;
-    interleaved.resize(static_cast<size_t>(kept) * kOfflineChannels);
-    const std::int64_t fade = std::min<std::int64_t>(kept, std::llround(kExportFadeMs * kExportRate / 1000.0));
+    interleaved.resize(static_cast<size_t>(lastAudible + 1) * kOfflineChannels);
+    return true;
+}
+
+// Fades the hit (interleaved stereo at rate) over its last 5 ms; its peak, 0..1.
+double FadeOutAndPeak(std::vector<float>& interleaved, int rate) {
+    const std::int64_t kept = static_cast<std::int64_t>(interleaved.size() / kOfflineChannels);
+    const std::int64_t fade = std::min<std::int64_t>(kept, std::llround(kExportFadeMs * rate / 1000.0));
     for (std::int64_t i = 0; i < fade; ++i) {
         const std::int64_t frame = kept - fade + i;
         const float gain = static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
         interleaved[static_cast<size_t>(2 * frame)] *= gain;
         interleaved[static_cast<size_t>(2 * frame + 1)] *= gain;
     }
-    peak = 0.0;
+    double peak = 0.0;
     for (const float x : interleaved)
         if (std::isfinite(x)) peak = std::max(peak, static_cast<double>(std::fabs(x)));
-    peak = std::min(peak, 1.0);
-    return true;
+    return std::min(peak, 1.0);
 }
 
 // The renderer's kit made the source's: its kit file loaded, or the copied voices and settings
@@ -266,10 +270,14 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
     return RenderKitExport(source, options, folder, kit, control, error);
 }
 
-KitExportResult RenderKitExport(const KitExportSource& source, const KitExportOptions& options,
+KitExportResult RenderKitExport(const KitExportSource& from, const KitExportOptions& options,
                                 const std::wstring& folder, KitExport& kit, const KitExportControl& control,
                                 std::wstring& error) {
     const std::wstring base = WithSeparator(folder);
+    if (!IsExportRate(options.rate) || (options.rate != kExportRate && !options.convert)) {
+        error = L"no converter to " + std::to_wstring(options.rate) + L" Hz";
+        return KitExportResult::Failed;
+    }
     const std::vector<VelocityLayer> velocities = VelocityLayers(options.layers);
     const int roundRobins = std::clamp(options.roundRobins, kMinExportRoundRobins, kMaxExportRoundRobins);
     std::error_code ec;
@@ -279,20 +287,20 @@ KitExportResult RenderKitExport(const KitExportSource& source, const KitExportOp
         return KitExportResult::Failed;
     }
     kit = KitExport{};
-    kit.kitName = KitNameOf(source);
-    kit.rate = kExportRate;
+    kit.kitName = KitNameOf(from);
+    kit.rate = options.rate;
     kit.roundRobins = roundRobins;
     std::vector<ExportSlot> slots(kSlotCount);
     std::vector<bool> silent(kSlotCount, false);
     const int layerCount = static_cast<int>(velocities.size());
     int total = 0, done = 0;
-    std::vector<float> samples;
+    std::vector<float> samples, converted;
     for (int rr = 0; rr < roundRobins; ++rr) {
         // One engine per round robin, seeded for it: the seeded sequence is process-wide, so one
         // renderer lives at a time.
         OfflineRenderer renderer(options.seed + rr);
-        if (!TakeSource(renderer, source)) {
-            error = source.kitPath;
+        if (!TakeSource(renderer, from)) {
+            error = from.kitPath;
             return KitExportResult::Failed;
         }
         Kit& source = renderer.GetKit();
@@ -325,8 +333,7 @@ KitExportResult RenderKitExport(const KitExportSource& source, const KitExportOp
             source.m_slots[static_cast<size_t>(s)].level.store(1.0);
             source.m_slots[static_cast<size_t>(s)].pan.store(0.5);
             for (int layer = layerCount - 1; layer >= 0; --layer) {  // the loudest first: it tells a silent slot
-                double peak = 0.0;
-                if (!RenderHit(renderer, s, velocities[static_cast<size_t>(layer)].high, control, samples, peak))
+                if (!RenderHit(renderer, s, velocities[static_cast<size_t>(layer)].high, control, samples))
                     return KitExportResult::Cancelled;
                 if (samples.empty() && layer == layerCount - 1 && rr == 0) {
                     silent[static_cast<size_t>(s)] = true;
@@ -337,9 +344,16 @@ KitExportResult RenderKitExport(const KitExportSource& source, const KitExportOp
                 ExportHit hit;
                 hit.file = HitFileName(slot.code, s, layer, rr);
                 if (samples.empty()) samples.assign(2 * kOfflineChannels, 0.0f);  // a quiet layer still plays
+                if (options.rate != kExportRate) {
+                    if (!options.convert(samples, kOfflineChannels, options.rate, converted) || converted.empty()) {
+                        error = L"the hit " + hit.file + L" could not be converted to " + std::to_wstring(options.rate) + L" Hz";
+                        return KitExportResult::Failed;
+                    }
+                    samples.swap(converted);
+                }
+                hit.peak = FadeOutAndPeak(samples, options.rate);
                 hit.frames = static_cast<std::int64_t>(samples.size() / kOfflineChannels);
-                hit.peak = peak;
-                if (!WritePcm24Wave(base + hit.file, kOfflineChannels, kExportRate, samples)) {
+                if (!WritePcm24Wave(base + hit.file, kOfflineChannels, options.rate, samples)) {
                     error = base + hit.file;
                     return KitExportResult::Failed;
                 }
@@ -367,6 +381,10 @@ KitExportResult ExportKit(const KitExportSource& source, const std::wstring& des
                           const KitExportControl& control, std::wstring& error) {
     const std::wstring& kitPath = source.kitPath;
     const std::wstring target = WithoutSeparator(destination);
+    if (!IsExportRate(options.rate) || (options.rate != kExportRate && !options.convert)) {
+        error = L"Could not export at " + std::to_wstring(options.rate) + L" Hz: this build has no converter to that rate";
+        return KitExportResult::Failed;
+    }
     const std::filesystem::path targetPath = PathFromWide(target);
     const std::filesystem::path building = PathFromWide(target + L".export-tmp");
     const std::filesystem::path replaced = PathFromWide(target + L".export-old");
@@ -387,6 +405,8 @@ KitExportResult ExportKit(const KitExportSource& source, const std::wstring& des
     if (rendered != KitExportResult::Done) {
         const KitExportResult result = fail(rendered);
         if (rendered == KitExportResult::Failed && !kitPath.empty() && detail == kitPath) error = L"Could not read the kit " + kitPath;
+        if (rendered == KitExportResult::Failed && detail.rfind(L"the hit ", 0) == 0)
+            error = L"Could not export into " + target + L": " + detail;
         return result;
     }
     for (const KitExportWriter& write : writers) {

@@ -29,6 +29,13 @@ constexpr double kExportLongestSeconds = 10.0;
 constexpr double kExportFadeMs = 5.0;
 // The rate the hits are written at. The engine runs at this rate; another one needs a resampler.
 constexpr int kExportRate = 44100;
+// The rates an export can be written at: the engine's, and 48000 through a resampler.
+constexpr int kExportRates[] = {kExportRate, 48000};
+inline bool IsExportRate(int rate) {
+    for (const int r : kExportRates)
+        if (r == rate) return true;
+    return false;
+}
 
 struct VelocityLayer {
     int low = 1;    // 1..127
@@ -87,10 +94,17 @@ std::string ExportXmlText(const std::wstring& text);
 // Writes text as the whole file at path. False when it cannot be written completely.
 bool WriteExportText(const std::wstring& path, const std::string& text);
 
+// Converts interleaved frames of channels from the engine's rate to rate (frames in, frames out);
+// false when it cannot.
+using ExportRateConverter =
+    std::function<bool(const std::vector<float>& in, int channels, int rate, std::vector<float>& out)>;
+
 struct KitExportOptions {
     int layers = kDefaultExportLayers;            // limited to 1..32
     int roundRobins = kDefaultExportRoundRobins;  // limited to 1..16
     int seed = 1;  // round robin r is rendered by an engine seeded with seed + r
+    int rate = kExportRate;  // one of kExportRates; any but the engine's needs convert
+    ExportRateConverter convert;
 };
 
 struct KitExportControl {
@@ -128,8 +142,10 @@ KitExportSource KitExportSourceOf(const Kit& kit, const std::wstring& name);
 using KitExportWriter = std::function<bool(const KitExport& kit, const std::wstring& folder)>;
 
 // Renders the kit file's hits (an empty path: the built-in default kit) into folder/samples and
-// describes them in kit. Failed with error set when the kit cannot be read or a file cannot be
-// written; Cancelled when the flag was set.
+// describes them in kit. At another rate than the engine's each hit is converted before its fade.
+// Failed with error set when the kit cannot be read, the rate is not one of kExportRates or has
+// no converter, a hit cannot be converted or a file cannot be written; Cancelled when the flag
+// was set.
 KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOptions& options,
                                 const std::wstring& folder, KitExport& kit, const KitExportControl& control,
                                 std::wstring& error);

@@ -9,6 +9,10 @@
 #include "offline/KitExport.h"
 #include "offline/OfflineRender.h"
 
+#ifdef VANDRA_HAVE_SOXR
+#include "plugin/HostRateSoxr.h"
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -52,7 +56,8 @@ struct Options {
     std::string exportFormat;  // empty: no export
     int layers = kDefaultExportLayers;
     int roundRobins = kDefaultExportRoundRobins;
-    bool exportOption = false;  // --layers or --round-robins
+    int rate = kExportRate;
+    bool exportOption = false;  // --layers, --round-robins or --rate
 };
 
 const char* const kUsage =
@@ -80,12 +85,14 @@ const char* const kUsage =
     "  --export FORMAT  sfz, sf2, hydrogen or drumgizmo: write the kit as a sampler\n"
     "                   instrument into the --output folder (sf2: the first round robin of\n"
     "                   each layer only; hydrogen: at most 16 hits per instrument): every\n"
-    "                   instrument that sounds, as 24-bit 44100 Hz hits in samples/ (no\n"
+    "                   instrument that sounds, as 24-bit hits in samples/ (no\n"
     "                   --slot, --note, --velocity, --length or --midi; --seed: the first\n"
     "                   round robin's, default 1)\n"
     "  --layers N       with --export: velocity layers 1..32 (default 8)\n"
     "  --round-robins N with --export: hits 1..16 of each instrument whose sound changes from\n"
     "                   hit to hit (noise, metallic), each from its own seed (default 4)\n"
+    "  --rate R         with --export: 44100 (default) or 48000 Hz, the hits converted by the\n"
+    "                   plugin's resampler\n"
     "  --help           this text\n";
 
 std::wstring Wide(const std::string& text) {
@@ -169,6 +176,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (name == "--round-robins") {
             ok = integer(kMinExportRoundRobins, kMaxExportRoundRobins, options.roundRobins);
             options.exportOption = true;
+        } else if (name == "--rate") {
+            ok = integer(kExportRate, 48000, options.rate) && IsExportRate(options.rate);
+            options.exportOption = true;
         } else if (name == "--tail") {
             ok = ParseNumber(value, 0.0, 60.0, options.tailSeconds);
             options.midiOption = true;
@@ -199,7 +209,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
     }
     if (options.exportFormat.empty() && options.exportOption) {
-        error = "--layers and --round-robins need --export";
+        error = "--layers, --round-robins and --rate need --export";
         return false;
     }
     if (!options.exportFormat.empty() && options.output.empty()) {
@@ -265,6 +275,12 @@ int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
     exportOptions.layers = options.layers;
     exportOptions.roundRobins = options.roundRobins;
     exportOptions.seed = options.seed >= 0 ? options.seed : 1;
+    exportOptions.rate = options.rate;
+#ifdef VANDRA_HAVE_SOXR
+    exportOptions.convert = [](const std::vector<float>& in, int channels, int rate, std::vector<float>& out) {
+        return ConvertFromEngineRate(in, channels, rate, out);
+    };
+#endif
     KitExportControl control;
     if (StandardErrorIsTerminal())
         control.progress = [](int done, int total) { std::fprintf(stderr, "\rvandra-render: %d of %d hits   ", done, total); };
@@ -286,7 +302,7 @@ int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
     }
     std::printf("vandra-render: %d instruments, %d hits (%d layers, %d round robins) at %d Hz into %s in %.2f s\n",
                 slots, hits, options.layers, options.roundRobins,
-                kExportRate, NarrowForTrace(options.output).c_str(), seconds);
+                options.rate, NarrowForTrace(options.output).c_str(), seconds);
     return 0;
 }
 
