@@ -2,6 +2,9 @@
 
 #include "model/FileSystem.h"
 #include "model/KitDialogRules.h"
+#ifdef VANDRA_HAVE_SOXR
+#include "plugin/HostRateSoxr.h"
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +24,23 @@ std::vector<const ExportFormat*> OfferedExportFormats() {
     return offered;
 }
 
-std::vector<int> OfferedExportRates() { return {kExportRate}; }
+ExportRateConverter ExportConverter() {
+#ifdef VANDRA_HAVE_SOXR
+    return [](const std::vector<float>& in, int channels, int rate, std::vector<float>& out) {
+        return ConvertFromEngineRate(in, channels, rate, out);
+    };
+#else
+    return {};
+#endif
+}
+
+std::vector<int> OfferedExportRates() {
+    std::vector<int> rates;
+    const bool converts = static_cast<bool>(ExportConverter());
+    for (const int rate : kExportRates)
+        if (rate == kExportRate || converts) rates.push_back(rate);
+    return rates;
+}
 
 std::wstring ExportRateText(int rate) { return std::to_wstring(rate) + L" Hz"; }
 
@@ -69,6 +88,8 @@ KitExportField ParseKitExportFields(const KitExportFields& fields, KitExportRequ
     const std::vector<int> rates = OfferedExportRates();
     if (fields.rate < 0 || fields.rate >= static_cast<int>(rates.size())) return KitExportField::Rate;
     request.rate = rates[static_cast<size_t>(fields.rate)];
+    request.options.rate = request.rate;
+    if (request.rate != kExportRate) request.options.convert = ExportConverter();
     return KitExportField::None;
 }
 

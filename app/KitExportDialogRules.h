@@ -14,8 +14,11 @@ std::vector<const ExportFormat*> OfferedExportFormats();
 // The writer of a format's own files, for ExportKit (nothing for a format without one).
 KitExportWriter ExportFormatWriter(const ExportFormat& format);
 
-// The sample rates offered, lowest first; the first is the default.
+// The sample rates offered, lowest first; the first (the engine's) is the default. The others
+// only where this build has the converter to them.
 std::vector<int> OfferedExportRates();
+// The converter from the engine's rate to another (nothing in a build without one).
+ExportRateConverter ExportConverter();
 // What the rate list shows for a rate: "44100 Hz".
 std::wstring ExportRateText(int rate);
 
@@ -32,7 +35,7 @@ struct KitExportFields {
 struct KitExportRequest {
     const ExportFormat* format = nullptr;
     std::wstring folder;     // as typed, without trailing separators
-    KitExportOptions options;  // round robins 1 for a format that keeps none
+    KitExportOptions options;  // round robins 1 for a format that keeps none; the rate and its converter
     int rate = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,8 +36,27 @@ TEST(KitExportDialogRules, OffersTheTablesFormatsWithTheirWritersInItsOrder) {
         previous = format;
     }
     for (const char* id : {"sf2", "hydrogen", "drumgizmo"}) EXPECT_GE(OfferedIndex(id), 0) << id;
-    EXPECT_EQ(OfferedExportRates().front(), kExportRate);
     EXPECT_EQ(ExportRateText(44100), L"44100 Hz");
+}
+
+TEST(KitExportDialogRules, RatesBeyondTheEnginesAreOfferedWithTheirConverter) {
+    const std::vector<int> rates = OfferedExportRates();
+    EXPECT_EQ(rates, ExportConverter() ? (std::vector<int>{44100, 48000}) : std::vector<int>{44100});
+    for (size_t i = 0; i < rates.size(); ++i) {
+        KitExportFields fields;
+        fields.folder = L"C:\\kit";
+        fields.rate = static_cast<int>(i);
+        KitExportRequest request;
+        ASSERT_EQ(ParseKitExportFields(fields, request), KitExportField::None) << rates[i];
+        EXPECT_EQ(request.rate, rates[i]);
+        EXPECT_EQ(request.options.rate, rates[i]);
+        EXPECT_EQ(static_cast<bool>(request.options.convert), rates[i] != kExportRate) << rates[i];
+    }
+    KitExportFields beyond;
+    beyond.folder = L"C:\\kit";
+    beyond.rate = static_cast<int>(rates.size());
+    KitExportRequest request;
+    EXPECT_EQ(ParseKitExportFields(beyond, request), KitExportField::Rate);
 }
 
 TEST(KitExportDialogRules, FieldsMakeTheRequestOrNameTheFirstFieldThatCannotBeTaken) {

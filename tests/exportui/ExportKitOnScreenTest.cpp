@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
         return true;
     });
 
-    steps.Run("Hydrogen chosen from the list exports a drumkit", [&] {
+    steps.Run("Hydrogen chosen from the list exports a drumkit at 48000 Hz", [&] {
         dialog = openByClicks();
         if (!Check(dialog != nullptr, "the dialog opens again")) return false;
         Check(user_input::ChooseFromList(GetDlgItem(dialog, IDC_EXPORT_FORMAT), 2), "the third format chosen");
@@ -397,14 +397,29 @@ int main(int argc, char** argv) {
               "its folder typed");
         Check(user_input::Retype(GetDlgItem(dialog, IDC_EXPORT_LAYERS), L"1"), "1 layer typed");
         Check(user_input::Retype(GetDlgItem(dialog, IDC_EXPORT_ROUND_ROBINS), L"1"), "1 round robin typed");
+        Check(user_input::ChooseFromList(GetDlgItem(dialog, IDC_EXPORT_RATE), 1), "the second rate chosen");
+        Check(ItemText(dialog, IDC_EXPORT_RATE) == L"48000 Hz", "it is 48000 Hz");
         HWND box = messageAfterEnter(120000);
         if (!Check(box != nullptr, "a message says it is done")) return false;
         Check(StaticTexts(box).find(L"exported as Hydrogen drumkit") != std::wstring::npos &&
+                  StaticTexts(box).find(L"48000 Hz") != std::wstring::npos &&
                   StaticTexts(box).find(L"drumkit.xml") != std::wstring::npos,
-              "it names the drumkit: " + Narrow(StaticTexts(box)));
+              "it names the drumkit and the rate: " + Narrow(StaticTexts(box)));
         closeWithEnter(box);
         Check(WaitFor([&] { return !IsWindow(dialog); }, 3000), "the dialog closes");
         Check(std::filesystem::exists(program.Path("exports") / "hydrogen" / "drumkit.xml"), "drumkit.xml is written");
+        // The rate field of every hit's WAV header (bytes 24..27, little-endian).
+        int hits = 0, at48000 = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(program.Path("exports") / "hydrogen" / "samples", ec), end;
+             !ec && it != end; it.increment(ec)) {
+            const std::string bytes = program.Read("exports/hydrogen/samples/" + it->path().filename().string());
+            ++hits;
+            if (bytes.size() > 28 && (static_cast<unsigned char>(bytes[24]) | static_cast<unsigned char>(bytes[25]) << 8 |
+                                      static_cast<unsigned char>(bytes[26]) << 16) == 48000)
+                ++at48000;
+        }
+        Check(hits > 0 && at48000 == hits, std::to_string(at48000) + " of " + std::to_string(hits) + " hits at 48000 Hz");
         return true;
     });
 
