@@ -7,12 +7,12 @@ bool ReadSong(const std::string& text, Song& song, std::string& error) {
 
 std::string WriteSong(const Song& song) { return {}; }
 
-bool SaveSongFile(const std::string& path, const Song& song, std::string& error) {
+bool SaveSongFile(const std::filesystem::path& path, const Song& song, std::string& error) {
     error = "not written yet";
     return false;
 }
 
-bool LoadSongFile(const std::string& path, Song& song, std::string& error) {
+bool LoadSongFile(const std::filesystem::path& path, Song& song, std::string& error) {
     error = "not read yet";
     return false;
 }

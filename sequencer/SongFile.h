@@ -18,9 +18,13 @@
 
 #include "sequencer/Song.h"
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 
 constexpr int kSongFileVersion = 1;
+// A song file is a few tens of kilobytes; a file much larger is not one and is not read whole.
+constexpr std::size_t kMaxSongFileBytes = 1u << 20;
 
 // Reads a whole file's text into song. On failure returns false, leaves song untouched and sets
 // error to "line N: " and what is wrong there.
@@ -29,6 +33,6 @@ bool ReadSong(const std::string& text, Song& song, std::string& error);
 std::string WriteSong(const Song& song);
 // Writes the file beside path and then replaces path with it: a failed save leaves the old
 // file as it was. False with error set on failure.
-bool SaveSongFile(const std::string& path, const Song& song, std::string& error);
+bool SaveSongFile(const std::filesystem::path& path, const Song& song, std::string& error);
 // Reads path; false with error set ("line N: …", or why the file could not be read).
-bool LoadSongFile(const std::string& path, Song& song, std::string& error);
+bool LoadSongFile(const std::filesystem::path& path, Song& song, std::string& error);
