@@ -1,5 +1,6 @@
 #include "sequencer/SongFile.h"
 
+#include "model/DecimalField.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
 
@@ -96,19 +97,6 @@ private:
     std::string m_error;
 };
 
-// A whole number of at most six digits (no sign, no spaces) within low..high.
-bool ParseNumber(const std::string& word, int low, int high, int& value) {
-    if (word.empty() || word.size() > 6) return false;
-    int number = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number < low || number > high) return false;
-    value = number;
-    return true;
-}
-
 std::string Range(int low, int high) { return std::to_string(low) + ".." + std::to_string(high); }
 
 class SongReader {
@@ -119,7 +107,7 @@ public:
         const auto* line = m_lines.Next("the first line \"VandraSong " + std::to_string(kSongFileVersion) + "\"");
         if (line == nullptr) return false;
         int version = 0;
-        if (line->size() != 2 || (*line)[0] != kMagic || !ParseNumber((*line)[1], 0, 999999, version))
+        if (line->size() != 2 || (*line)[0] != kMagic || !ReadDecimalField((*line)[1], 0, 999999, version))
             return m_lines.Fail("the first line must be \"VandraSong " + std::to_string(kSongFileVersion) + "\"");
         if (version != kSongFileVersion)
             return m_lines.Fail("the song file is of version " + std::to_string(version) + ", this program reads version " +
@@ -143,7 +131,7 @@ private:
     bool Value(const char* name, int low, int high, int& value) {
         const auto* line = m_lines.Next(std::string("the line \"") + name + " …\"");
         if (line == nullptr) return false;
-        if (line->size() != 2 || (*line)[0] != name || !ParseNumber((*line)[1], low, high, value))
+        if (line->size() != 2 || (*line)[0] != name || !ReadDecimalField((*line)[1], low, high, value))
             return m_lines.Fail(std::string("the line must be \"") + name + " <" + Range(low, high) + ">\"");
         return true;
     }
@@ -156,9 +144,9 @@ private:
         if (line == nullptr) return false;
         int number = -1;
         const auto& w = *line;
-        bool good = w.size() == 8 && w[0] == "pattern" && ParseNumber(w[1], index, index, number) && w[2] == "length" &&
-                    ParseNumber(w[3], 1, kMaxSteps, pattern.length) && w[4] == "resolution" && w[6] == "swing" &&
-                    ParseNumber(w[7], kMinSwingPercent, kMaxSwingPercent, pattern.swingPercent);
+        bool good = w.size() == 8 && w[0] == "pattern" && ReadDecimalField(w[1], index, index, number) && w[2] == "length" &&
+                    ReadDecimalField(w[3], 1, kMaxSteps, pattern.length) && w[4] == "resolution" && w[6] == "swing" &&
+                    ReadDecimalField(w[7], kMinSwingPercent, kMaxSwingPercent, pattern.swingPercent);
         if (good) {
             good = false;
             for (const ResolutionName& entry : kResolutionNames) {
@@ -182,14 +170,14 @@ private:
         const auto& w = *line;
         int mute = 0, solo = 0;
         const bool good = w.size() == static_cast<size_t>(7 + pattern.length) && w[0] == "row" && w[1] == code &&
-                          w[2] == "mute" && ParseNumber(w[3], 0, 1, mute) && w[4] == "solo" &&
-                          ParseNumber(w[5], 0, 1, solo) && w[6] == "velocities";
+                          w[2] == "mute" && ReadDecimalField(w[3], 0, 1, mute) && w[4] == "solo" &&
+                          ReadDecimalField(w[5], 0, 1, solo) && w[6] == "velocities";
         if (!good)
             return m_lines.Fail("the line must be \"row " + code + " mute <0 or 1> solo <0 or 1> velocities\" and " +
                                 std::to_string(pattern.length) + " velocities");
         for (int step = 0; step < pattern.length; ++step) {
             int velocity = 0;
-            if (!ParseNumber(w[static_cast<size_t>(7 + step)], 0, 127, velocity))
+            if (!ReadDecimalField(w[static_cast<size_t>(7 + step)], 0, 127, velocity))
                 return m_lines.Fail("the velocity of step " + std::to_string(step + 1) + " must be 0..127");
             pattern.velocity[static_cast<size_t>(slot)][static_cast<size_t>(step)] = static_cast<std::uint8_t>(velocity);
         }
@@ -202,8 +190,8 @@ private:
         const auto* line = m_lines.Next("the chain's entries");
         if (line == nullptr) return false;
         const auto& w = *line;
-        if (w.size() != 4 || w[0] != "entry" || !ParseNumber(w[1], 0, patternCount - 1, entry.pattern) ||
-            w[2] != "repeats" || !ParseNumber(w[3], 1, kMaxRepeats, entry.repeats))
+        if (w.size() != 4 || w[0] != "entry" || !ReadDecimalField(w[1], 0, patternCount - 1, entry.pattern) ||
+            w[2] != "repeats" || !ReadDecimalField(w[3], 1, kMaxRepeats, entry.repeats))
             return m_lines.Fail("the line must be \"entry <pattern " + Range(0, patternCount - 1) + "> repeats <" +
                                 Range(1, kMaxRepeats) + ">\"");
         return true;
