@@ -50,6 +50,18 @@ bool ReadMidiFileMessages(const std::wstring& path, std::vector<TimedMidiMessage
 // then in its place. False when the file cannot be written (the old one then stays).
 bool WriteStereoWave(const std::wstring& path, const std::vector<std::int16_t>& interleaved);
 
+struct Song;
+
+// How a song is rendered: render calls of blockFrames, and after the song's last pass the sound
+// goes on until no note sounds, for at most tailFrames.
+struct SongPlayback {
+    int blockFrames = 128;                       // 1..kMaxRenderFrames
+    std::int64_t tailFrames = 10 * kEngineRate;
+};
+
+// The most frames a song's rendering can give: one pass and the whole tail.
+std::int64_t LongestSongPlayback(const Song& song, std::int64_t tailFrames);
+
 class OfflineRenderer {
 public:
     // seed 0..2^31-1: metallic start phases and the second noise buffer come from a sequence
@@ -90,6 +102,14 @@ public:
     StereoFloat RenderMidiFloat(const std::vector<TimedMidiMessage>& messages, const MidiFilePlayback& playback) {
         return FloatFromPcm16(RenderMidiPcm16(messages, playback));
     }
+
+    // One pass of a song (sequencer/Song.h: the chain played out, or the first pattern once)
+    // through the kit, played by the pattern player as the running program plays it: each
+    // render call takes the note-ons the player gives for it as timed events. An invalid song
+    // renders nothing.
+    std::vector<std::int16_t> RenderSongPcm16(
+        const Song& song, const SongPlayback& playback,
+        const std::function<void(std::int64_t done, std::int64_t longest)>& progress = {});
 
 private:
     // Fills the kit with the built-in default kit before the engine is built.
