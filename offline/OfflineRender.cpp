@@ -148,6 +148,7 @@ std::vector<std::int16_t> OfflineRenderer::RenderSongPcm16(const Song& song, con
     std::vector<std::int16_t> block(static_cast<size_t>(blockFrames) * kOfflineChannels);
     std::int64_t done = 0, reported = 0;
     while (done < longest && (done < passEnd || mixer.ActiveNoteCount() > 0)) {
+        if (playback.cancel && playback.cancel->load(std::memory_order_relaxed)) break;
         // The last call of the pass ends at its end, so the next pass's first step is not heard.
         const std::int64_t until = done < passEnd ? passEnd : longest;
         const int frames = static_cast<int>(std::min<std::int64_t>(blockFrames, until - done));

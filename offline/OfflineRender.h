@@ -16,6 +16,7 @@
 #include "model/Kit.h"
 #include "model/KitFiles.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,9 @@ struct Song;
 struct SongPlayback {
     int blockFrames = 128;                       // 1..kMaxRenderFrames
     std::int64_t tailFrames = 10 * kEngineRate;
+    // Set by another thread (a Cancel button): the rendering stops at its next render call and
+    // gives what it has so far.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The most frames a song's rendering can give: one pass and the whole tail.

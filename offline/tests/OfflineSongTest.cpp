@@ -126,6 +126,18 @@ TEST(OfflineSong, AnInvalidSongRendersNothingAndTheTailEndsTheSound) {
     EXPECT_LE(static_cast<std::int64_t>(pcm.size()) / 2, OnePassFrames(song) + 100);
     EXPECT_GE(static_cast<std::int64_t>(pcm.size()) / 2, OnePassFrames(song));
     EXPECT_EQ(LongestSongPlayback(song, 100), OnePassFrames(song) + 100);
+
+    // Cancelled from another thread: it stops at the next render call with what it has.
+    std::atomic<bool> cancel{false};
+    SongPlayback cancelled;
+    cancelled.cancel = &cancel;
+    std::int64_t calls = 0;
+    const std::vector<std::int16_t> part = renderer.RenderSongPcm16(song, cancelled, [&](std::int64_t done, std::int64_t) {
+        if (++calls == 2) cancel.store(true);
+        EXPECT_LE(done, 3 * kEngineRate);
+    });
+    EXPECT_GE(part.size() / 2, 2u * kEngineRate);
+    EXPECT_LT(part.size() / 2, 2u * kEngineRate + 128);
 }
 
 }  // namespace
