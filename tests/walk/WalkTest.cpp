@@ -369,19 +369,8 @@ int main(int argc, char** argv) {
     });
 
     steps.Run("Vandra.exe starts on the screen with the factory kit", [&] {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        std::wstring commandLine = L"\"" + InProgramFolder("Vandra.exe") + L"\"";
-        if (!Check(CreateProcessW(InProgramFolder("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, program.Root().wstring().c_str(), &startup, &process),
-                   "Vandra.exe started"))
-            return false;
-        CloseHandle(process.hThread);
-        WaitFor([&] {
-            auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
-            main = windows.empty() ? nullptr : windows.front();
-            return main != nullptr;
-        }, 30000);
+        main = StartProgramWindow(InProgramFolder("Vandra.exe"), program.Root().wstring(), process);
+        if (!Check(process.hProcess != nullptr, "Vandra.exe started")) return false;
         if (!Check(main != nullptr, "the main window appears")) return false;
         Check(WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"Kick"; }, 10000),
               "the first name button shows the factory kick (" + Narrow(ItemText(main, IDC_NAME_BD)) + ")");
