@@ -157,14 +157,14 @@ bool SongEditor::SetResolution(StepResolution resolution) {
 }
 
 bool SongEditor::SetSwing(int percent) {
-    if (percent < kMinSwing || percent > kMaxSwing) return false;
+    if (percent < kMinSwingPercent || percent > kMaxSwingPercent) return false;
     return Apply("Swing", [&] {
         Edited().swingPercent = percent;
     });
 }
 
 bool SongEditor::SetTempo(int bpm) {
-    if (bpm < kMinTempo || bpm > kMaxTempo) return false;
+    if (bpm < kMinTempoBpm || bpm > kMaxTempoBpm) return false;
     return Apply("Tempo", [&] {
         m_song.tempoBpm = bpm;
     });

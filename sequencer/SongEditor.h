@@ -14,9 +14,7 @@
 #include <vector>
 
 namespace song_limits {
-constexpr int kMinTempo = 40, kMaxTempo = 300;
-constexpr int kMinSwing = 50, kMaxSwing = 75;
-constexpr int kMinRepeats = 1, kMaxRepeats = 99;
+constexpr int kMinRepeats = 1;
 constexpr int kDefaultVelocity = 100;
 constexpr int kAccentVelocity = 127;
 }  // namespace song_limits
