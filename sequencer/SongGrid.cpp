@@ -6,7 +6,7 @@ GridGeometry LayoutGrid(int clientWidth, int steps) {
     GridGeometry g;
     g.steps = std::clamp(steps, 1, 64);
     const int room = std::max(clientWidth - g.labelWidth, 0);
-    g.cellWidth = std::clamp(room / g.steps, 8, 28);
+    g.cellWidth = std::clamp(room / g.steps, 8, 36);
     return g;
 }
 

@@ -26,7 +26,7 @@ struct GridHit {
     int step = -1;
 };
 
-// Cells as wide as the client width allows for `steps` steps, between 8 and 28 pixels.
+// Cells as wide as the client width allows for `steps` steps, between 8 and 36 pixels.
 GridGeometry LayoutGrid(int clientWidth, int steps);
 // The client size the grid wants for that geometry.
 int GridWidth(const GridGeometry& g);

@@ -9,8 +9,8 @@ TEST(SongGridTest, CellsFitTheWidthWithinTheirLimits) {
         int width, steps, cellWidth;
     };
     const Case cases[] = {
-        {96 + 16 * 24, 16, 24}, {96 + 16 * 24 + 23, 16, 25}, {2000, 16, 28}, {96 + 64 * 10, 64, 10},
-        {300, 64, 8},           {0, 1, 8},                   {800, 0, 28},
+        {96 + 16 * 24, 16, 24}, {96 + 16 * 24 + 23, 16, 25}, {2000, 16, 36}, {96 + 64 * 10, 64, 10},
+        {300, 64, 8},           {0, 1, 8},                   {800, 0, 36},
     };
     for (const Case& c : cases) {
         const GridGeometry g = LayoutGrid(c.width, c.steps);
