@@ -1,5 +1,7 @@
 #include "sequencer/Song.h"
 
+#include <algorithm>
+
 namespace {
 
 // Every resolution's steps per beat divides this, so one denominator serves them all.
@@ -83,4 +85,25 @@ bool IsValidSong(const Song& song) {
         if (entry.repeats < 1 || entry.repeats > kMaxRepeats) return false;
     }
     return true;
+}
+
+std::vector<int> PatternsOfOnePass(const Song& song) {
+    std::vector<int> order;
+    for (int i = 0; i < std::min(song.chainLength, kMaxChainEntries); ++i) {
+        const ChainEntry& entry = song.chain[static_cast<size_t>(i)];
+        if (entry.pattern < 0 || entry.pattern >= song.patternCount) continue;
+        for (int r = 0; r < std::clamp(entry.repeats, 1, kMaxRepeats); ++r) order.push_back(entry.pattern);
+    }
+    if (order.empty()) order.push_back(0);
+    return order;
+}
+
+std::int64_t OnePassFrames(const Song& song) {
+    const int tempo = std::clamp(song.tempoBpm, kMinTempoBpm, kMaxTempoBpm);
+    std::int64_t total = 0;
+    for (int index : PatternsOfOnePass(song)) {
+        const Pattern& pattern = song.patterns[static_cast<size_t>(index)];
+        total += StepTimeNumerator(pattern, tempo, pattern.length);
+    }
+    return NearestFrame(total, TimeDenominator(tempo));
 }

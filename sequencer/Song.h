@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 constexpr int kMaxPatterns = 16, kMaxSteps = 64, kMaxChainEntries = 64;
 constexpr int kMinTempoBpm = 40, kMaxTempoBpm = 300;
@@ -78,3 +79,10 @@ bool IsValidSong(const Song& song);
 bool RowSounds(const Pattern& pattern, int slot);
 // The pattern's note at a step: the velocity, or 0 when the row does not sound or is off.
 int StepVelocity(const Pattern& pattern, int slot, int step);
+
+// The patterns one pass of the song plays, in order: each chain entry's pattern its repeats
+// times, or with an empty chain the first pattern once. What the MIDI file export and the
+// offline rendering play out. Not for the audio thread (it allocates).
+std::vector<int> PatternsOfOnePass(const Song& song);
+// The frames that pass lasts at the song's tempo (the exact sum, rounded once).
+std::int64_t OnePassFrames(const Song& song);

@@ -5,12 +5,18 @@
 //   tempo 120
 //   patterns 2
 //   pattern 0 length 16 resolution 1/16 swing 50
-//   row BD velocities 127 0 0 0 100 0 0 0 127 0 0 0 100 0 0 0 mute 0 solo 0
-//   ... (one row line per slot, in slot order, for every pattern)
+//   row BD mute 0 solo 0 velocities 127 0 0 0 100 0 0 0 127 0 0 0 100 0 0 0
+//   ...                   (a row per slot, in slot order, its length's velocities 0..127)
+//   pattern 1 length 12 resolution 1/16T swing 66
+//   ...
 //   chain 2
 //   entry 0 repeats 4
 //   entry 1 repeats 1
 //   end
+//
+// Resolutions are written 1/8, 1/16, 1/32 and 1/16T; words are separated by spaces, lines end
+// with "\n" ("\r\n", trailing blanks, a byte-order mark and empty lines after "end" are read
+// too). Every value is checked against its range; nothing else may stand in the file.
 //
 // Threads: any. The readers take any bytes and never produce a value outside the ranges of
 // Song.h; saving writes a new file beside the old one and then puts it in the old one's place.

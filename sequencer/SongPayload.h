@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-// The value of COPYDATASTRUCT::dwData that marks a song: 'VSNG'.
-constexpr std::uint32_t kSongPayloadTag = 0x564E5356u;
+// The value of COPYDATASTRUCT::dwData that marks a song: the letters "VSNG" in memory order.
+constexpr std::uint32_t kSongPayloadTag = 0x474E5356u;
 constexpr std::uint32_t kSongPayloadVersion = 1;
 // No payload is longer than this (a full song's text is well within it).
 constexpr std::size_t kMaxSongPayloadBytes = 1u << 20;

@@ -57,35 +57,36 @@ public:
     static int EventCapacityFor(int frames);
 
 private:
-    void BeginPattern(int pattern, int chainEntry, int repeatLeft);
-    void Reanchor();
-    void AdvancePattern();
-    std::int64_t NextStepFrame() const;
+    // Takes the song and tempo waiting, keeping the time of the next step (an even one, or the
+    // end of the pattern when the new song's pattern is shorter).
+    void ApplyPending();
+    // The pattern has played out: its end becomes the next one's start, chosen by the queued
+    // change, the chain or the loop.
+    void EndPattern();
+    void PublishPosition();
 
     Song m_song{};
+    Song m_pendingSong{};
+    bool m_songPending = false;
+    int m_pendingTempo = -1;
     bool m_playing = false;
+    int m_tempo = 120;
     int m_selected = 0;
     int m_queued = -1;
-    int m_tempo = 120;
-    int m_pendingTempo = -1;
-    bool m_songChanged = false;
-    // The pattern playing, its chain entry (-1: looping m_pattern) and repeats left of it.
+    // The pattern playing, its chain entry (-1: m_pattern loops) and the repeats of it left.
     int m_pattern = 0;
     int m_chainEntry = -1;
     int m_repeatsLeft = 0;
-    // The next step to sound and the exact time base it is measured from: anchor step (even)
-    // sounded at m_anchorFrame + m_anchorFraction / denominator, with the tempo and the pattern's
-    // resolution the base was set for.
+    // The next step to sound. The pattern's start is the exact time m_startFrame +
+    // m_startFraction / TimeDenominator(m_tempo), 0 <= m_startFraction < the denominator; after
+    // a change of tempo or song it is the start from which the steps still to come keep their
+    // times.
     int m_nextStep = 0;
-    int m_anchorStep = 0;
-    std::int64_t m_anchorFrame = 0;
-    std::int64_t m_anchorFraction = 0;
-    int m_anchorTempo = 120;
-    int m_anchorSpb = 4;
-    int m_anchorSwing = 50;
+    int m_lastStep = 0;
+    std::int64_t m_startFrame = 0;
+    std::int64_t m_startFraction = 0;
     std::int64_t m_frame = 0;  // frames rendered since Start
-    std::atomic<int> m_posPattern{0};
-    std::atomic<int> m_posStep{0};
-    std::atomic<int> m_posChainEntry{-1};
-    std::atomic<bool> m_posPlaying{false};
+    // What Position gives, in one word so a reader never sees half of a change: playing in bit
+    // 31, chain entry + 1 in bits 16..23, pattern in bits 8..15, step in bits 0..7.
+    std::atomic<std::uint32_t> m_position{0};
 };
