@@ -234,10 +234,12 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_LBUTTONUP:
         if (s->pressed) {
+            // Read before the capture goes: its loss (WM_CAPTURECHANGED, sent at once) ends the press.
+            const bool wasDrag = s->dragging;
             s->pressed = false;
-            ReleaseCapture();
-            if (!s->dragging) Edited(window, s->editor->ToggleStep(s->pressSlot, s->pressStep));
             s->dragging = false;
+            ReleaseCapture();
+            if (!wasDrag) Edited(window, s->editor->ToggleStep(s->pressSlot, s->pressStep));
         }
         return 0;
     case WM_CAPTURECHANGED:

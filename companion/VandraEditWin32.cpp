@@ -39,6 +39,7 @@ constexpr UINT_PTR kPollTimer = 1;
 // The cursor follows the program twenty times a second; the kit's names are read every second.
 constexpr UINT kPollMilliseconds = 50;
 constexpr int kNamePollTicks = 20;
+constexpr int kStoppedAnswers = 10;
 constexpr UINT WM_RENDER_DONE = WM_APP + 1;
 
 constexpr int kGridX = 8, kGridY = 44, kGridWidth = 660, kGridHeight = 18 + 22 * kSlotCount + 4;
@@ -59,6 +60,7 @@ struct App {
     bool playing = false;
     bool refreshing = false;  // controls being set from the song: their change notices are not edits
     bool wasConnected = false;
+    int stoppedAnswers = 0;
     int ticks = 0;
     std::string lastError;
 };
@@ -185,6 +187,7 @@ void Play() {
     g_app.link.SendSong(g_app.editor.GetSong());
     g_app.link.ChangePattern(g_app.editor.SelectedPattern());
     g_app.playing = g_app.link.Play();
+    g_app.stoppedAnswers = 0;
     SetWindowTextW(Item(IDC_EDIT_PLAY), g_app.playing ? L"Stop" : L"Play");
     UpdateStatus();
 }
@@ -224,22 +227,22 @@ void Poll() {
         g_app.notes = DefaultNoteMap;
         song_grid::SetRowNames(g_app.grid, g_app.names);
     }
-    const long position = connected ? g_app.link.Position() : -1;
+    // Only while the program plays what we asked for: an answer of 0 from a program that does
+    // not know the message would read as pattern 1, step 1.
+    const long position = connected && g_app.playing ? g_app.link.Position() : -1;
     if (position < 0) {
         song_grid::SetPlayingStep(g_app.grid, -1, -1);
-        if (g_app.playing) {
+        // The player may take a block or two to start after play; stopped means stopped for a while.
+        if (g_app.playing && ++g_app.stoppedAnswers >= kStoppedAnswers) {
             g_app.playing = false;
             SetWindowTextW(Item(IDC_EDIT_PLAY), L"Play");
             UpdateStatus();
         }
         return;
     }
+    g_app.stoppedAnswers = 0;
     const int pattern = static_cast<int>(position >> 16), step = static_cast<int>(position & 0xFFFF);
     song_grid::SetPlayingStep(g_app.grid, pattern, step);
-    if (!g_app.playing) {
-        g_app.playing = true;
-        SetWindowTextW(Item(IDC_EDIT_PLAY), L"Stop");
-    }
     wchar_t text[64];
     wsprintfW(text, L"Playing pattern %d, step %d", pattern + 1, step + 1);
     SendMessageW(g_app.status, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text));

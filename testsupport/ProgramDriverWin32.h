@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace program_driver {
@@ -34,6 +36,13 @@ std::wstring LocalAppData();
 // when there is none.
 std::wstring AudioFile();
 
+// The programs (Vandra.exe, VandraEdit.exe) and the factory kit from beside this driver into
+// `folder`: each file's name and whether it was copied.
+std::vector<std::pair<std::string, bool>> CopyProgramFiles(const std::filesystem::path& folder);
+// Starts the Vandra.exe in `folder` with that folder as its current one. False when it could not
+// start; otherwise `main` is its main window once it shows (within 30 s), or null.
+bool StartProgram(const std::filesystem::path& folder, PROCESS_INFORMATION& process, HWND& main);
+
 // ---- Windows of other processes ----
 
 // A window's text asked of the window itself: GetWindowText would give another process's edit
@@ -48,6 +57,15 @@ std::wstring StaticTexts(HWND window);
 HWND OpenDialog(HWND main, int command, DWORD process, const wchar_t* caption);
 // A top-level window of the program with this caption, once it shows; null when none does.
 HWND WaitForWindow(DWORD process, const std::wstring& caption, DWORD milliseconds);
+// The active window of the thread that owns `window` (of any process), or null.
+HWND ActiveOf(HWND window);
+// Where the pointer rests between actions: the desktop's bottom-right corner, which no window of
+// a test covers. Left on a title bar, a press that Wine delivers before its move would drag
+// that window.
+void RestPointer();
+// A person brings a window to the front by clicking its title bar (and clicks again when the
+// first click went unheeded, up to three times). True once it is the active window.
+bool ClickCaption(HWND window);
 // A click on a dialog's button as the user makes it; it returns when the dialog has handled it.
 void Click(HWND dialog, int id);
 // A click whose handling opens a modal window: posted, so that the caller goes on meanwhile.
