@@ -118,6 +118,25 @@ std::vector<HWND> TopWindows(DWORD process, const std::wstring& className, const
     return search.found;
 }
 
+HWND StartProgramWindow(const std::wstring& program, const std::wstring& folder, PROCESS_INFORMATION& process,
+                        DWORD milliseconds) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + program + L"\"";
+    process = PROCESS_INFORMATION{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    HWND main = nullptr;
+    WaitFor([&] {
+        auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
+        main = windows.empty() ? nullptr : windows.front();
+        return main != nullptr;
+    }, milliseconds);
+    return main;
+}
+
 // All static texts inside a window (a message box keeps its text in a static).
 std::wstring StaticTexts(HWND window) {
     std::wstring all;
@@ -148,24 +167,6 @@ std::vector<std::pair<std::string, bool>> CopyProgramFiles(const std::filesystem
                                 CopyFileW(entry.path().wstring().c_str(), (folder / file).wstring().c_str(), FALSE) != 0);
     }
     return copied;
-}
-
-bool StartProgram(const std::filesystem::path& folder, PROCESS_INFORMATION& process, HWND& main) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    const std::wstring exe = (folder / "Vandra.exe").wstring();
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    main = nullptr;
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(),
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    WaitFor([&] {
-        auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
-        main = windows.empty() ? nullptr : windows.front();
-        return main != nullptr;
-    }, 30000);
-    return true;
 }
 
 HWND ActiveOf(HWND window) {

@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
     });
 
     steps.Run("Vandra.exe starts with the factory kit", [&] {
-        if (!Check(StartProgram(program.Root(), process, main), "Vandra.exe started")) return false;
+        main = StartProgramWindow(program.Path("Vandra.exe").wstring(), program.Root().wstring(), process);
+        if (!Check(process.hProcess != nullptr, "Vandra.exe started")) return false;
         if (!Check(main != nullptr, "the main window appears")) return false;
         return Check(WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"Kick"; }, 10000),
                      "the kit is loaded (slot 1: \"" + Narrow(ItemText(main, IDC_NAME_BD)) + "\")");

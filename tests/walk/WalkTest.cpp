@@ -329,7 +329,8 @@ int main(int argc, char** argv) {
     });
 
     steps.Run("Vandra.exe starts on the screen with the factory kit", [&] {
-        if (!Check(StartProgram(program.Root(), process, main), "Vandra.exe started")) return false;
+        main = StartProgramWindow(InProgramFolder("Vandra.exe"), program.Root().wstring(), process);
+        if (!Check(process.hProcess != nullptr, "Vandra.exe started")) return false;
         if (!Check(main != nullptr, "the main window appears")) return false;
         Check(WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"Kick"; }, 10000),
               "the first name button shows the factory kick (" + Narrow(ItemText(main, IDC_NAME_BD)) + ")");
