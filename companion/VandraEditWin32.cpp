@@ -18,7 +18,6 @@
 #include "offline/OfflineRender.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/SongFile.h"
-#include "sequencer/SongPlayer.h"
 #include "ui/WindowPlacementWin32.h"
 
 #include <commctrl.h>
@@ -360,54 +359,27 @@ struct RenderJob {
     HWND notify = nullptr;
 };
 
-// The frames of the song played once: the chain played out, or the pattern shown once.
-std::int64_t SongFrames(const Song& song, int pattern) {
-    std::int64_t numerator = 0;
-    const std::int64_t denominator = TimeDenominator(song.tempoBpm);
-    auto add = [&](int p, int times) {
-        const Pattern& pat = song.patterns[std::clamp(p, 0, kMaxPatterns - 1)];
-        numerator += times * StepTimeNumerator(pat, song.tempoBpm, pat.length);
-    };
-    if (song.chainLength == 0)
-        add(pattern, 1);
-    else
-        for (int i = 0; i < song.chainLength; ++i) add(song.chain[i].pattern, song.chain[i].repeats);
-    return NearestFrame(numerator, denominator);
-}
-
-// The worker thread: its own renderer with the default kit, the same player the program runs.
+// The worker thread: a renderer of its own with the default kit, playing the song as the program
+// does, once: the chain played out, or the pattern shown once when the chain is empty.
 void RenderSongToWave(RenderJob* job) {
-    constexpr int kBlock = 1024;
-    constexpr std::int64_t kTail = 2 * static_cast<std::int64_t>(kEngineRate);
-    OfflineRenderer renderer;
-    KitMixer& mixer = renderer.GetEngine().Mixer();
-    mixer.Enable();
-    SongPlayer player;
-    player.SetSong(job->song);
-    player.QueuePatternChange(job->pattern);
-    player.Start();
-    std::vector<EngineEvent> events(static_cast<size_t>(SongPlayer::EventCapacityFor(kBlock)));
-    std::vector<std::int16_t> block(static_cast<size_t>(kBlock) * 2), samples;
-    const std::int64_t songFrames = SongFrames(job->song, job->pattern), total = songFrames + kTail;
-    for (std::int64_t done = 0; done < total;) {
-        if (job->cancel.load()) {
-            job->result = 2;
-            PostMessageW(job->notify, WM_RENDER_DONE, 0, 0);
-            return;
-        }
-        int frames = static_cast<int>(std::min<std::int64_t>(kBlock, total - done));
-        int count = 0;
-        if (done < songFrames) {
-            // The last block of notes ends where the song does; the tail only rings out.
-            frames = static_cast<int>(std::min<std::int64_t>(frames, songFrames - done));
-            count = player.Render(frames, events.data(), static_cast<int>(events.size()));
-        }
-        const int written = mixer.Render(block.data(), frames, events.data(), count);
-        samples.insert(samples.end(), block.begin(), block.begin() + written * 2);
-        done += frames;
-        job->permille = static_cast<int>(done * 1000 / total);
+    Song once = job->song;
+    if (once.chainLength == 0) {
+        once.chainLength = 1;
+        once.chain[0] = ChainEntry{job->pattern, 1};
     }
-    job->result = WriteStereoWave(job->path, samples) ? 1 : 3;
+    OfflineRenderer renderer;
+    SongPlayback playback;
+    playback.blockFrames = 1024;
+    playback.tailFrames = 2 * static_cast<std::int64_t>(kEngineRate);
+    playback.cancel = &job->cancel;
+    const std::vector<std::int16_t> samples =
+        renderer.RenderSongPcm16(once, playback, [job](std::int64_t done, std::int64_t longest) {
+            if (longest > 0) job->permille = static_cast<int>(std::min<std::int64_t>(done * 1000 / longest, 1000));
+        });
+    if (job->cancel.load())
+        job->result = 2;
+    else
+        job->result = WriteStereoWave(job->path, samples) ? 1 : 3;
     PostMessageW(job->notify, WM_RENDER_DONE, 0, 0);
 }
 

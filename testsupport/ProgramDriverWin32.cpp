@@ -1,8 +1,10 @@
 #include "testsupport/ProgramDriverWin32.h"
 
+#include "model/DefaultKit.h"
 #include "model/FileSystem.h"
 #include "model/InstrumentArchive.h"
 #include "model/ParameterDrum.h"
+#include "testsupport/Envelopes.h"
 #include "testsupport/UserInputWin32.h"
 
 #include <algorithm>
@@ -167,6 +169,16 @@ std::vector<std::pair<std::string, bool>> CopyProgramFiles(const std::filesystem
                                 CopyFileW(entry.path().wstring().c_str(), (folder / file).wstring().c_str(), FALSE) != 0);
     }
     return copied;
+}
+
+bool WriteClickKit(const std::filesystem::path& folder) {
+    Kit kit;
+    initDefaultKit(kit);
+    PartialParam& click = kit.Voice(0)->m_partialParam1;
+    click.m_vcaParam.m_envParam.m_controlPoints.SetPoints({MakePoint(0, 1.0), MakePoint(1764, 0.00001)});
+    click.m_vcfParam.m_bThru = true;
+    return WriteInstrument((folder / "Click.prm").wstring(), kit, 0, L"Click") &&
+           WriteText((folder / "default.allprm").wstring(), "1,Click.prm,36,127,64\r\n");
 }
 
 HWND ActiveOf(HWND window) {

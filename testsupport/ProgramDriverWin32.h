@@ -40,6 +40,11 @@ std::wstring AudioFile();
 // `folder`: each file's name and whether it was copied.
 std::vector<std::pair<std::string, bool>> CopyProgramFiles(const std::filesystem::path& folder);
 
+// A kit for measuring where notes start: the default kit with slot 1 a click (its first partial
+// at full scale for 40 ms, unfiltered, so each onset is one frame's rise), written into
+// `folder` as "Click.prm" and a "default.allprm" that loads it (note 36) at start-up.
+bool WriteClickKit(const std::filesystem::path& folder);
+
 // ---- Windows of other processes ----
 
 // A window's text asked of the window itself: GetWindowText would give another process's edit

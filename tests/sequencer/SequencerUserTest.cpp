@@ -1,6 +1,6 @@
 // The sequencer as a person uses it, under wine64 in a virtual desktop, driven only by real
-// clicks and keys (SendInput): Vandra.exe starts with the factory kit, a click on its
-// "Sequencer" menu starts VandraEdit.exe, a four-on-the-floor kick pattern is clicked into the
+// clicks and keys (SendInput): Vandra.exe starts with a kit whose first slot is a click, a click on its
+// "Sequencer" menu starts VandraEdit.exe, a four-on-the-floor pattern is clicked into the
 // grid, the tempo typed, and the space bar plays it on the program. The sound the program plays
 // is read back from the ALSA file device and its onsets must lie one beat apart, each within a
 // frame of where the tempo puts it counted from the first. Screenshots of the grid while it plays
@@ -36,6 +36,8 @@ namespace {
 using namespace program_driver;
 
 constexpr int kTempo = 100;
+// The click is full scale for 40 ms with silence between: where it starts, and the quiet before.
+constexpr double kClickOnset = 0.05, kClickQuiet = 0.001;
 constexpr int kBeats = 8;
 // One beat at 100 BPM: 0.6 s, 26460 of the engine's frames, 28800 of the device's (Wine plays
 // at 48000 Hz): whole numbers at both rates, so "within one frame" is exact at either.
@@ -197,17 +199,20 @@ int main(int argc, char** argv) {
     steps.Run("the programs and the factory kit in a folder of their own", [&] {
         bool ok = true;
         for (const auto& [file, copied] : CopyProgramFiles(program.Root())) ok &= Check(copied, "copied " + file);
+        // Slot 1 a click in place of the factory kick, so that each onset is one frame's rise.
+        DeleteFileW(program.Path("default.allprm.rules").wstring().c_str());
+        ok &= Check(WriteClickKit(program.Root()), "a kit with a click in slot 1 beside the program");
         DeleteFileW((LocalAppData() + L"\\Vandra\\Vandra.ini").c_str());
         audio = AudioFile();
         ok &= Check(!audio.empty(), "captured sound file: " + Narrow(audio));
         return ok;
     });
 
-    steps.Run("Vandra.exe starts with the factory kit", [&] {
+    steps.Run("Vandra.exe starts with the click kit", [&] {
         main = StartProgramWindow(program.Path("Vandra.exe").wstring(), program.Root().wstring(), process);
         if (!Check(process.hProcess != nullptr, "Vandra.exe started")) return false;
         if (!Check(main != nullptr, "the main window appears")) return false;
-        return Check(WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"Kick"; }, 10000),
+        return Check(WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"Click"; }, 10000),
                      "the kit is loaded (slot 1: \"" + Narrow(ItemText(main, IDC_NAME_BD)) + "\")");
     });
 
@@ -243,7 +248,7 @@ int main(int argc, char** argv) {
         return true;
     });
 
-    steps.Run("a four-on-the-floor kick entered by clicks on the grid", [&] {
+    steps.Run("a four-on-the-floor pattern entered by clicks on the grid", [&] {
         if (!Check(ClickCaption(edit), "VandraEdit comes to the front")) return false;
         RECT client;
         GetClientRect(grid, &client);
@@ -253,7 +258,7 @@ int main(int argc, char** argv) {
             const POINT centre = Middle(cell);
             user_input::ClickUntil(centre, [&] { return CellLooksOn(cell); });
             Check(WaitFor([&] { return CellLooksOn(cell); }, 2000),
-                  "step " + std::to_string(step + 1) + " of the kick's row is on");
+                  "step " + std::to_string(step + 1) + " of the first row is on");
         }
         RestPointer();
         Check(WaitFor([&] { return Text(edit).find(L"*") != std::wstring::npos; }, 2000),
@@ -298,19 +303,24 @@ int main(int argc, char** argv) {
         const CapturedAudio played = CapturedAudio::Read(audio, before);
         const ChannelLevels levels = played.Levels(0);
         Check(levels.nonFinite == 0, "no NaN or infinity in the sound");
-        if (!Check(levels.peak > 0.05, "the kick sounds (peak " + std::to_string(levels.peak) + ")")) return true;
+        if (!Check(levels.peak > 0.05, "the click sounds (peak " + std::to_string(levels.peak) + ")")) return true;
+        // The click rises within a frame, so where it first reaches the threshold after a quiet
+        // stretch is where it starts.
         const std::vector<std::size_t> onsets =
-            Onsets(played, levels.peak * 0.5, static_cast<std::size_t>(kBeatFrames * 0.75));
+            played.Onsets(0, kClickOnset, kClickQuiet, CapturedAudio::kSampleRate / 20);
         std::printf("NOTE onsets from the first, in frames at 48000 Hz: %s\n", Describe(onsets).c_str());
-        Check(onsets.size() >= 6, std::to_string(onsets.size()) + " onsets of the kick");
+        Check(onsets.size() >= 6, std::to_string(onsets.size()) + " onsets of the click");
+        double worst = 0;
         for (std::size_t i = 1; i < onsets.size(); ++i) {
             const double offset = static_cast<double>(onsets[i] - onsets[0]);
             const double expected = i * kBeatFrames;
-            Check(std::fabs(offset - expected) <= 1.0, "onset " + std::to_string(i) + " at " +
-                                                           std::to_string(static_cast<long long>(offset)) +
+            worst = std::max(worst, std::fabs(offset - expected));
+            Check(std::fabs(offset - expected) <= 1.0, "onset " + std::to_string(i + 1) + " at " +
+                                                           std::to_string(onsets[i] - onsets[0]) +
                                                            " frames from the first; the tempo says " +
                                                            std::to_string(static_cast<long long>(expected)));
         }
+        std::printf("NOTE the farthest onset lies %.0f frame(s) from where the tempo puts it\n", worst);
         return true;
     });
 
@@ -339,7 +349,8 @@ int main(int argc, char** argv) {
         if (!Check(written, "the WAV file is written: " + wave.string())) return true;
         std::vector<float> left;
         Check(ReadLeftChannel(wave, left), "it reads as 16-bit stereo PCM at 44100 Hz");
-        // At the engine's own rate a beat is exactly 26460 frames.
+        // VandraEdit renders through the default kit (its kick in the first row). At the engine's
+        // own rate a beat is exactly 26460 frames.
         const double beat = 60.0 * kSongFrameRate / kTempo;
         float peak = 0;
         for (float v : left) peak = std::max(peak, std::fabs(v));
@@ -364,7 +375,7 @@ int main(int argc, char** argv) {
         user_input::Click(Middle(accent), true);
         RestPointer();
         Check(WaitFor([&] { return PixelAt(accent, 5) == Colour::Red; }, 2000), "a right-click makes step 5 of SD an accent");
-        // Down by 40 pixels from an empty step: velocity 100 - 40 = 60, a lower bar than the kick's
+        // Down by 40 pixels from an empty step: velocity 100 - 40 = 60, a lower bar than the first row's
         // steps at 100 (a bar of 60 is 8 pixels high, one of 100 is 14).
         user_input::Drag(Middle(dragged), POINT{Middle(dragged).x, Middle(dragged).y + 40});
         RestPointer();
