@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -194,6 +195,40 @@ TEST(SongLinkConcurrency, TheAudioThreadTakesWholeSongsAndEveryCommandInOrder) {
     EXPECT_GT(taken, 0);
     EXPECT_EQ(lastTempo, kSongs);  // the newest is never lost
     EXPECT_EQ(lastCommand, pushed - 1);
+}
+
+TEST(SongLinkConcurrency, PayloadsAndTransportArriveWhileTheAudioThreadRenders) {
+    OfflineRenderer renderer(1);
+    SongLink link(renderer.GetEngine().Mixer());
+    std::atomic<bool> done{false};
+    std::atomic<int> peak{0};
+    std::thread audio([&] {
+        std::vector<std::int16_t> block(2 * 256);
+        while (!done.load(std::memory_order_acquire)) {
+            SongLink::Render(&link, block.data(), 256);
+            for (std::int16_t s : block) peak.store(std::max(peak.load(), std::abs(static_cast<int>(s))));
+        }
+    });
+    int badPositions = 0;
+    for (int i = 0; i < 200; ++i) {
+        Song song = FourOnTheFloor(40 + i);
+        song.patternCount = 1 + i % 3;
+        const std::vector<std::uint8_t> bytes = Payload(song);
+        EXPECT_TRUE(link.TakePayload(kSongPayloadTag, bytes.data(), bytes.size()));
+        std::vector<std::uint8_t> broken = bytes;
+        broken[20] = 0;
+        EXPECT_FALSE(link.TakePayload(kSongPayloadTag, broken.data(), broken.size()));
+        if (i % 50 == 0) link.Play();
+        link.SetTempo(60 + i);
+        link.ChangePattern(i % 3);
+        const long position = link.PackedPosition();
+        if (position != -1 && ((position >> 16) > 2 || (position & 0xFFFF) > 15)) ++badPositions;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    done.store(true, std::memory_order_release);
+    audio.join();
+    EXPECT_EQ(badPositions, 0);
+    EXPECT_GT(peak.load(), 0);  // the songs played
 }
 
 }  // namespace

@@ -9,26 +9,10 @@ render=("$@")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# A song of two patterns at 100 BPM: kicks on 1/8 steps 1, 4 (swung 66 %) and 7, then a 1/16
-# triplet pattern of mid toms; the chain plays the first twice, the second once. The hits lie far
-# enough apart for each to start after a quiet stretch.
-codes=(BD SD LT MT HT RS CP CB CY OH CH LC MC HC CL MA)
-row() {  # code, then the velocities
-  local code=$1; shift
-  echo "row $code mute 0 solo 0 velocities $*"
-}
-{
-  echo "VandraSong 1"; echo "tempo 100"; echo "patterns 2"
-  echo "pattern 0 length 8 resolution 1/8 swing 66"
-  for c in "${codes[@]}"; do
-    if [ "$c" = BD ]; then row BD 120 0 0 90 0 0 110 0; else row "$c" 0 0 0 0 0 0 0 0; fi
-  done
-  echo "pattern 1 length 6 resolution 1/16T swing 50"
-  for c in "${codes[@]}"; do
-    if [ "$c" = MT ]; then row MT 127 0 0 0 0 100; else row "$c" 0 0 0 0 0 0; fi
-  done
-  echo "chain 2"; echo "entry 0 repeats 2"; echo "entry 1 repeats 1"; echo "end"
-} > "$out/groove.vsong"
+# tests/groove.vsong: two patterns at 100 BPM, kicks on 1/8 steps 1, 4 (swung 66 %) and 7, then a
+# 1/16 triplet pattern of mid toms; the chain plays the first twice, the second once. The hits
+# lie far enough apart for each to start after a quiet stretch.
+cp "$(cd "$(dirname "$0")" && pwd)/tests/groove.vsong" "$out/groove.vsong"
 
 "${render[@]}" --song "$out/groove.vsong" --seed 5 --output "$out/song.wav"
 "${render[@]}" --song "$out/groove.vsong" --export mid --output "$out/groove.mid"
