@@ -1,6 +1,7 @@
 #include "app/MainWindowWin32.h"
 
 #include "app/AppController.h"
+#include "app/ExportKitDialogWin32.h"
 #include "app/HeapUsageWin32.h"
 #include "app/KitDialogsWin32.h"
 #include "app/SystemSettingsDialogWin32.h"
@@ -445,6 +446,9 @@ void MainWindow::OnCommand(int id) {
         break;
     case IDM_SAVE_WAVE:
         m_controller.SaveWave(m_window);
+        break;
+    case IDM_EXPORT_KIT:
+        if (m_kit) RunExportKitDialog(ExportKitDialogContext{m_instance, *m_kit, m_exportFolder}, m_window);
         break;
     case IDM_EXIT:
         if (MayClose()) DestroyWindow(m_window);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 class AppController;
 class VoiceEditorHost;
@@ -108,6 +109,8 @@ private:
     Kit* m_kit = nullptr;
     KitFiles* m_files = nullptr;
     KitView* m_view = nullptr;
+    // Where "Export Kit…" wrote last: the dialog starts there the next time.
+    std::wstring m_exportFolder;
 };
 
 // The colour pads: a push button with its own painting that plays on button release. False

@@ -85,6 +85,12 @@ bool OfflineRenderer::LoadKitFile(const std::wstring& path, std::vector<std::wst
     return m_files.loadKitFile(path) && messages.size() == before;
 }
 
+void OfflineRenderer::SetVoice(int slot, const VoiceParam& voice) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    m_kit.ReplaceVoice(slot, std::make_unique<VoiceParam>(voice));
+    m_controls.RefreshInstrument(slot);
+}
+
 std::vector<std::int16_t> OfflineRenderer::RenderNotePcm16(const NoteRender& note) {
     KitMixer& mixer = m_engine->Mixer();
     const int blockFrames = std::clamp(note.blockFrames, 1, kMaxRenderFrames);

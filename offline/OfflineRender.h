@@ -82,6 +82,10 @@ public:
     // said (a missing file says nothing).
     bool LoadKitFile(const std::wstring& path, std::vector<std::wstring>& messages);
 
+    // A copy of voice in place of the slot's voice (0..15; another slot changes nothing), played
+    // from the next note.
+    void SetVoice(int slot, const VoiceParam& voice);
+
     const Kit& GetKit() const { return m_kit; }
     // The kit itself, for setting its slots' mix values and play rules (atomics) between renders.
     Kit& GetKit() { return m_kit; }

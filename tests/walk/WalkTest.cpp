@@ -657,7 +657,8 @@ int main(int argc, char** argv) {
     steps.Run("every item of the main window's menus", [&] {
         const MenuItem items[] = {
             {0, 0, "File / Load Parameters (Kit)", false}, {0, 1, "File / Save Parameters (Kit)", false},
-            {0, 2, "File / Save Wave", false},            {1, 0, "Edit / Copy Parameter", false},
+            {0, 2, "File / Save Wave", false},            {0, 3, "File / Export Kit", false},
+            {1, 0, "Edit / Copy Parameter", false},
             {1, 1, "Edit / Kit Settings", false},
             {2, 0, "Settings / Device", false},           {2, 1, "Settings / System", false},
             {2, 2, "Settings / Inst. # <- Note#", false},  {4, 0, "Help / about", false},
@@ -778,7 +779,7 @@ int main(int argc, char** argv) {
 
     steps.Run("File / Exit after the knob moves asks about the unsaved changes", [&] {
         HWND question = nullptr;
-        for (HWND w : runMenuItem(main, MenuItem{0, 3, "File / Exit", false}))
+        for (HWND w : runMenuItem(main, MenuItem{0, 4, "File / Exit", false}))
             if (StaticTexts(w).find(L"unsaved") != std::wstring::npos) question = w;
         if (!Check(question != nullptr, "the unsaved-changes question appears")) {
             TerminateProcess(process.hProcess, 1);
