@@ -34,9 +34,10 @@ stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
 stage "win64 build"
 # The 32-bit Windows build cannot run here: it builds what ships (the program with the factory kit
-# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would
-# only be compiled; the 32-bit code of the portable tests runs under qemu-i386 below.
-cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render vandra_vst3_module
+# beside it, its companion sequencer VandraEdit, vandra-render and the VST3 module in
+# Vandra.vst3/Contents/x86-win). Its tests would only be compiled; the 32-bit code of the
+# portable tests runs under qemu-i386 below.
+cmake --build "$B/win32" -j "$jobs" --target Vandra VandraEdit vandra-render vandra_vst3_module
 stage "win32 build"
 
 status=0
