@@ -12,9 +12,7 @@
 // usage: vandra-lv2-host BUNDLE_DIR PATTERN.mid PATTERN.wav TOM.mid TOM.wav [KIT.allprm]
 // (the WAV files rendered by vandra-render --midi --channel omni --note-off with the seed that
 // VANDRA_LV2_SEED gives the plugin). Exit code 0 when every check passed.
-#include "engine/NoteMix.h"
-#include "offline/OfflineRender.h"
-#include "testsupport/SignalMeasures.h"
+#include "testsupport/PluginHostChecks.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -72,10 +70,8 @@ int LogF(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
     return n;
 }
 
-struct Message {
-    std::int64_t frame;  // at the host's rate
-    std::uint8_t bytes[3];
-};
+using plugin_host::AtRate;
+using plugin_host::Message;
 
 // The state as the plugin stored it: key -> value and type.
 struct Stored {
@@ -287,40 +283,7 @@ private:
     const LilvPlugin* m_plugin = nullptr;
 };
 
-// The 16-bit stereo frames of a WAV file vandra-render wrote.
-bool ReadWave(const std::string& path, std::vector<std::int16_t>& samples) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            samples.resize(std::min<size_t>(size, bytes.size() - at - 8) / 2);
-            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-            return true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
-}
-
-std::vector<Message> AtRate(const std::vector<TimedMidiMessage>& messages, double rate) {
-    std::vector<Message> list;
-    for (const TimedMidiMessage& m : messages)
-        list.push_back({std::llround(static_cast<double>(m.frame) * rate / kEngineRate),
-                        {static_cast<std::uint8_t>(m.message), static_cast<std::uint8_t>(m.message >> 8),
-                         static_cast<std::uint8_t>(m.message >> 16)}});
-    return list;
-}
-
-int g_failures = 0;
-void Check(bool ok, const std::string& what) {
-    if (!ok) {
-        ++g_failures;
-        std::printf("FAILED: %s\n", what.c_str());
-    }
-}
+plugin_host::Checks Check;
 
 }  // namespace
 
@@ -337,26 +300,21 @@ int main(int argc, char** argv) {
         std::printf("FAILED: no plugin %s in %s\n", kPluginUri, argv[1]);
         return 1;
     }
-    std::vector<TimedMidiMessage> pattern, tom;
+    plugin_host::References refs;
     std::string error;
-    std::vector<std::int16_t> reference, tomReference;
-    if (!ReadMidiFileMessages(std::wstring(argv[2], argv[2] + std::strlen(argv[2])), pattern, error) ||
-        !ReadMidiFileMessages(std::wstring(argv[4], argv[4] + std::strlen(argv[4])), tom, error) ||
-        !ReadWave(argv[3], reference) || !ReadWave(argv[5], tomReference)) {
+    if (!plugin_host::ReadReferences(argv[2], argv[3], argv[4], argv[5], refs, error)) {
         std::printf("FAILED: cannot read the inputs %s\n", error.c_str());
         return 1;
     }
-    const std::int64_t frames = static_cast<std::int64_t>(reference.size() / 2);
+    const std::vector<TimedMidiMessage>& pattern = refs.pattern;
+    const std::int64_t frames = refs.Frames();
 
     // 44100: frame for frame, in every block size.
     std::vector<float> firstLeft;
     for (int block : {1, 37, 64, 512, 4096}) {
         const Host::Run run = host.Play(kEngineRate, block, AtRate(pattern, kEngineRate), frames);
         Check(run.instantiated, "instantiate at 44100");
-        long differing = 0;
-        for (std::int64_t i = 0; i < frames; ++i)
-            differing += ToPcm16(run.left[static_cast<size_t>(i)]) != reference[static_cast<size_t>(2 * i)] ||
-                         ToPcm16(run.right[static_cast<size_t>(i)]) != reference[static_cast<size_t>(2 * i + 1)];
+        const long differing = plugin_host::DifferingFrames(run.left, run.right, refs.patternWave);
         std::printf("44100 Hz, block %4d: latency %d frames; %lld frames, %ld differ from vandra-render --midi\n", block,
                     run.latency, static_cast<long long>(frames), differing);
         Check(differing == 0, "44100 Hz equals vandra-render in blocks of " + std::to_string(block));
@@ -365,34 +323,20 @@ int main(int argc, char** argv) {
     }
 
     // Other rates: onsets, pitch, level.
-    const StereoFloat ref = FloatFromPcm16(reference);
-    const StereoFloat tomRef = FloatFromPcm16(tomReference);
     for (double rate : {48000.0, 96000.0}) {
-        const auto hostFrames = static_cast<std::int64_t>(std::ceil(static_cast<double>(frames) * rate / kEngineRate));
-        const Host::Run run = host.Play(rate, 512, AtRate(pattern, rate), hostFrames);
-        Check(run.instantiated, "instantiate at " + std::to_string(rate));
-        if (!run.instantiated) continue;
-        double worst = 0;
-        int hits = 0;
-        for (const TimedMidiMessage& m : pattern) {
-            if ((m.message & 0xF0) != 0x90 || ((m.message >> 16) & 0x7F) == 0) continue;
-            const double at = HitOnset(ref.left, kEngineRate, m.frame, 441);
-            const double there = HitOnset(run.left, rate, std::llround(m.frame * rate / kEngineRate), std::llround(0.01 * rate));
-            if (at < 0 || there < 0) continue;
-            worst = std::max(worst, std::fabs(there - at));
-            ++hits;
-        }
-        const double level = 20 * std::log10(StretchRms(run.left, 0, run.left.size()) / StretchRms(ref.left, 0, ref.left.size()));
-        const Host::Run tone = host.Play(rate, 512, AtRate(tom, rate), std::llround(rate / 4));
-        const double refPeriod = TonePeriod(tomRef.left, 441, 1764, 20, 1200);
-        const double hostPeriod = TonePeriod(tone.left, std::llround(0.01 * rate), static_cast<int>(0.04 * rate),
-                                             static_cast<int>(20 * rate / kEngineRate), static_cast<int>(1200 * rate / kEngineRate));
-        const double cents = 1200 * std::log2((rate / hostPeriod) / (kEngineRate / refPeriod));
+        int latency = -1;
+        const plugin_host::RateFigures f = plugin_host::MeasureAtRate(
+            refs, rate, [&](double r, const std::vector<Message>& messages, std::int64_t n) {
+                const Host::Run run = host.Play(r, 512, messages, n);
+                Check(run.instantiated, "instantiate at " + std::to_string(r));
+                if (latency < 0) latency = run.latency;
+                return run.left;
+            });
         std::printf("%.0f Hz: latency %d frames (%.2f ms); %d hits, worst onset %.3f ms; tom pitch %+.3f cents; level %+.3f dB\n",
-                    rate, run.latency, 1000.0 * run.latency / rate, hits, 1000 * worst, cents, level);
-        Check(hits > 4 && worst < 0.0005, "onsets within 0.5 ms at " + std::to_string(rate));
-        Check(std::fabs(cents) < 1.0, "pitch within 1 cent at " + std::to_string(rate));
-        Check(std::fabs(level) < 0.2, "level within 0.2 dB at " + std::to_string(rate));
+                    rate, latency, 1000.0 * latency / rate, f.hits, f.worstOnsetMs, f.cents, f.levelDb);
+        Check(f.hits > 4 && f.worstOnsetMs < 0.5, "onsets within 0.5 ms at " + std::to_string(rate));
+        Check(std::fabs(f.cents) < 1.0, "pitch within 1 cent at " + std::to_string(rate));
+        Check(std::fabs(f.levelDb) < 0.2, "level within 0.2 dB at " + std::to_string(rate));
     }
 
     // State: saved after controllers moved the kit, restored into fresh instances.
@@ -445,6 +389,6 @@ int main(int argc, char** argv) {
                 afterDamage.left == factory.left ? "yes" : "no");
     Check(logged && afterDamage.left == factory.left, "damaged state gives the factory kit and a log line");
 
-    std::printf(g_failures ? "vandra-lv2-host: %d checks FAILED\n" : "vandra-lv2-host: all checks passed\n", g_failures);
-    return g_failures ? 1 : 0;
+    std::printf(Check.Failures() ? "vandra-lv2-host: %d checks FAILED\n" : "vandra-lv2-host: all checks passed\n", Check.Failures());
+    return Check.Failures() ? 1 : 0;
 }
