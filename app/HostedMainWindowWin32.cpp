@@ -148,12 +148,13 @@ bool HostedMainWindow::RegisterClasses(HINSTANCE module) {
 
 bool HostedMainWindow::Open(HWND parent) {
     if (IsOpen()) return true;
-    if (!m_instance.kit || !m_instance.engine || !parent) return false;
+    if (!m_instance.kit || !m_instance.engine || !parent || !RegisterClasses(m_module)) return false;
     m_session.reset();
     auto session = std::make_unique<Session>(m_module, m_instance);
     HWND window = session->window.CreateHosted(parent);
     if (!window) return false;
     session->editor.SetMainWindow(window);
+    session->editor.SetOwner(GetAncestor(parent, GA_ROOT));
     if (session->gdiplus.Started()) session->images.Load(m_module);
     session->window.CreateKnobs(session->images);
     // The kit as it is: what the posted start-up command would show, at once.
@@ -183,7 +184,7 @@ HWND HostedMainWindow::Handle() const { return m_session ? m_session->window.Han
 SIZE HostedMainWindow::Size() {
     if (m_size.cx > 0 || IsOpen()) return m_size;
     // Measured on a hidden window of the same template under a message-only parent.
-    if (m_instance.kit && m_instance.engine) {
+    if (m_instance.kit && m_instance.engine && RegisterClasses(m_module)) {
         Session probe(m_module, m_instance);
         if (HWND window = probe.window.CreateHosted(HWND_MESSAGE)) {
             RECT r;

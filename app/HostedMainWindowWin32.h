@@ -44,7 +44,8 @@ public:
     HostedMainWindow(const HostedMainWindow&) = delete;
     HostedMainWindow& operator=(const HostedMainWindow&) = delete;
 
-    // The window classes, once per module (later calls only report the first one's result).
+    // The window classes, once per module (later calls only report the first one's result);
+    // opening and measuring the window register them.
     static bool RegisterClasses(HINSTANCE module);
 
     // Creates the window as a visible child of parent at its top left corner, showing the kit as

@@ -12,6 +12,7 @@
 #include "editors/VoiceEditDialogWin32.h"
 #include "plugin/PluginCore.h"
 #include "resources/resource.h"
+#include "testsupport/HostWindowWin32.h"
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/ScreenshotWin32.h"
 #include "testsupport/UserInputWin32.h"
@@ -39,36 +40,6 @@ public:
     void MasterMoved(double master) override { moves.push_back({plugin_parameter::kMaster, master}); }
     std::vector<std::pair<int, double>> moves;
 };
-
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A host's editor window: a plain top-level window whose client area the view fills.
-HWND CreateHostWindow(int x, int y, const wchar_t* title) {
-    static const bool registered = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &HostWindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = L"VandraTestHostWindow";
-        return RegisterClassW(&wc) != 0;
-    }();
-    if (!registered) return nullptr;
-    HWND window = CreateWindowExW(0, L"VandraTestHostWindow", title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y,
-                                  400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ShowWindow(window, SW_SHOW);
-    return window;
-}
-
-// The host window's client area made the view's size, as a host does after asking it.
-void FitHostTo(HWND host, SIZE view) {
-    RECT r{0, 0, view.cx, view.cy};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(host, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(host, GWL_EXSTYLE)));
-    SetWindowPos(host, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-}
 
 // What the instance's main output plays over the next frames (the host's audio thread's part).
 double PeakOfNext(PluginCore& core, int frames) {
@@ -108,7 +79,7 @@ std::wstring Text(HWND window) {
 // One plugin instance with its editor, in its own host window.
 struct Instance {
     Instance(HINSTANCE module, int x, const wchar_t* title)
-        : core(nullptr, 1234), host(CreateHostWindow(x, 20, title)) {
+        : core(nullptr, 1234), host(host_window::Create(title, x, 20)) {
         HostedInstance instance;
         instance.kit = &core.EditKit();
         instance.engine = &core.GetEngine();
@@ -121,7 +92,8 @@ struct Instance {
         if (host) DestroyWindow(host);
     }
     bool Open() {
-        FitHostTo(host, view->Size());
+        const SIZE size = view->Size();
+        host_window::FitClientArea(host, size.cx, size.cy);
         return view->Open(host);
     }
     HWND Control(int id) const { return GetDlgItem(view->Handle(), id); }
@@ -182,6 +154,7 @@ TEST_F(HostedMainWindowOnScreen, APadClickPlaysThroughTheInstanceAndANameButtonO
     ClickAndSettle(a.Control(kInstrumentColumns[1].nameButtonId));
     ASSERT_TRUE(user_input::PumpUntil([&] { return a.Dialog() && IsWindowVisible(a.Dialog()->Handle()); }, kShowTimeout));
     EXPECT_EQ(a.Dialog()->Slot(), 1);
+    EXPECT_EQ(GetWindow(a.Dialog()->Handle(), GW_OWNER), a.host) << "it stays above the host's window";
     user_input::Pump(500);
     EXPECT_TRUE(SaveWindowPng(a.Dialog()->Handle(), "hosted-voice-edit.png"));
     EXPECT_TRUE(SaveWindowPng(GetDesktopWindow(), "hosted-desktop.png"));

@@ -83,26 +83,7 @@ std::string g_componentId, g_controllerId;
 // asked, processing set up for a rate and the longest block.
 class Instance {
 public:
-    explicit Instance(IPluginFactory* factory) {
-        void* obj = nullptr;
-        if (factory->createInstance(g_componentId.data(), IComponent::iid.bytes, &obj) != kResultOk || !obj) return;
-        m_component = static_cast<IComponent*>(obj);
-        m_component->initialize(&m_context);
-        m_component->queryInterface(IAudioProcessor::iid.bytes, reinterpret_cast<void**>(&m_processor));
-        TUID controllerId{};
-        if (m_component->getControllerClassId(controllerId) == kResultOk &&
-            factory->createInstance(controllerId, IEditController::iid.bytes, &obj) == kResultOk && obj) {
-            m_controller = static_cast<IEditController*>(obj);
-            m_controller->initialize(&m_context);
-            m_controller->setComponentHandler(&handler);
-            m_controller->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&m_mapping));
-            m_component->queryInterface(IConnectionPoint::iid.bytes, reinterpret_cast<void**>(&m_componentPoint));
-            m_controller->queryInterface(IConnectionPoint::iid.bytes, reinterpret_cast<void**>(&m_controllerPoint));
-            if (m_componentPoint && m_controllerPoint) {
-                m_componentPoint->connect(m_controllerPoint);
-                m_controllerPoint->connect(m_componentPoint);
-            }
-        }
+    explicit Instance(IPluginFactory* factory) : m_objects(factory, g_componentId, &handler) {
         m_buffers.assign(static_cast<size_t>(kBuses) * 2 * kMaxBlock, 0.0f);
         for (int b = 0; b < kBuses; ++b) {
             m_channels[static_cast<size_t>(b)][0] = &m_buffers[static_cast<size_t>(2 * b) * kMaxBlock];
@@ -114,41 +95,25 @@ public:
     }
     ~Instance() {
         if (m_active) {
-            m_processor->setProcessing(0);
-            m_component->setActive(0);
-        }
-        if (m_componentPoint && m_controllerPoint) {
-            m_componentPoint->disconnect(m_controllerPoint);
-            m_controllerPoint->disconnect(m_componentPoint);
-        }
-        if (m_componentPoint) m_componentPoint->release();
-        if (m_controllerPoint) m_controllerPoint->release();
-        if (m_mapping) m_mapping->release();
-        if (m_controller) {
-            m_controller->terminate();
-            m_controller->release();
-        }
-        if (m_processor) m_processor->release();
-        if (m_component) {
-            m_component->terminate();
-            m_component->release();
+            m_objects.processor->setProcessing(0);
+            m_objects.component->setActive(0);
         }
     }
-    bool Made() const { return m_component && m_processor && m_controller; }
-    IComponent* Component() const { return m_component; }
-    IEditController* Controller() const { return m_controller; }
-    IAudioProcessor* Processor() const { return m_processor; }
+    bool Made() const { return m_objects.Made(); }
+    IComponent* Component() const { return m_objects.component; }
+    IEditController* Controller() const { return m_objects.controller; }
+    IAudioProcessor* Processor() const { return m_objects.processor; }
 
     bool Start(double rate, int32 mode, bool aux) {
-        for (int b = 1; b < kBuses; ++b) m_component->activateBus(kAudio, kOutput, b, aux ? 1 : 0);
+        for (int b = 1; b < kBuses; ++b) m_objects.component->activateBus(kAudio, kOutput, b, aux ? 1 : 0);
         std::array<SpeakerArrangement, kBuses> arrangement;
         arrangement.fill(kStereo);
-        m_processor->setBusArrangements(nullptr, 0, arrangement.data(), kBuses);
+        m_objects.processor->setBusArrangements(nullptr, 0, arrangement.data(), kBuses);
         ProcessSetup setup{mode, kSample32, kMaxBlock, rate};
         m_mode = mode;
-        if (m_processor->setupProcessing(setup) != kResultOk) return false;
-        if (m_component->setActive(1) != kResultOk) return false;
-        m_processor->setProcessing(1);
+        if (m_objects.processor->setupProcessing(setup) != kResultOk) return false;
+        if (m_objects.component->setActive(1) != kResultOk) return false;
+        m_objects.processor->setProcessing(1);
         m_active = true;
         return true;
     }
@@ -163,7 +128,7 @@ public:
             const int32 offset = static_cast<int32>(m.frame - at);
             ParamID id = 0;
             if ((m.bytes[0] & 0xF0) == 0xB0) {
-                if (m_mapping && m_mapping->getMidiControllerAssignment(0, m.bytes[0] & 0x0F, m.bytes[1], id) == kResultOk)
+                if (m_objects.mapping && m_objects.mapping->getMidiControllerAssignment(0, m.bytes[0] & 0x0F, m.bytes[1], id) == kResultOk)
                     m_changes.Add(id, offset, m.bytes[2] / 127.0);
             } else {
                 m_events.AddMidi(offset, m.bytes);
@@ -179,19 +144,14 @@ public:
         data.outputs = m_outputs.data();
         data.inputParameterChanges = &m_changes;
         data.inputEvents = &m_events;
-        m_processor->process(data);
+        m_objects.processor->process(data);
     }
     const float* Channel(int bus, int side) const { return m_channels[static_cast<size_t>(bus)][static_cast<size_t>(side)]; }
 
-    ComponentHandler handler;
+    ComponentHandler handler;  // before the objects, which are given it
 
 private:
-    HostObject<FUnknown> m_context;
-    IComponent* m_component = nullptr;
-    IAudioProcessor* m_processor = nullptr;
-    IEditController* m_controller = nullptr;
-    IConnectionPoint* m_componentPoint = nullptr;
-    IConnectionPoint* m_controllerPoint = nullptr;
+    PluginObjects m_objects;
     bool m_active = false;
     int32 m_mode = kRealtime;
     std::vector<float> m_buffers;
@@ -199,7 +159,6 @@ private:
     std::array<AudioBusBuffers, kBuses> m_outputs{};
     EventList m_events;
     ParameterChanges m_changes;
-    IMidiMapping* m_mapping = nullptr;
 };
 
 struct Run {
