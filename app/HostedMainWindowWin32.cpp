@@ -1,6 +1,7 @@
 #include "app/HostedMainWindowWin32.h"
 
 #include "app/ApplicationWin32.h"
+#include "app/DiagnosticsWin32.h"
 #include "app/MainWindowWin32.h"
 #include "app/ProcessControlWin32.h"
 #include "editors/VoiceEditDialogWin32.h"
@@ -16,6 +17,21 @@
 #include <utility>
 
 namespace {
+
+// The questions and notices of the window's file operations ("Save changes?", a file that cannot
+// be read) are shown in message boxes, as the program shows them; without a sink they would be
+// answered unasked. The channel belongs to this module (the plugin's own copy of the model), and
+// the sink holds nothing, so the windows of every instance share it. Installed once, where no
+// other sink is, and never removed: it lives as long as the module.
+void ShowMessagesInBoxes() {
+    static MessageBoxSink boxes;
+    static const bool installed = [] {
+        UserMessageSink* previous = SetUserMessageSink(&boxes);
+        if (previous) SetUserMessageSink(previous);  // the module's host already shows them
+        return true;
+    }();
+    static_cast<void>(installed);
+}
 
 // A host plays the sound: no device, no settings file. Notes always end on note-off, as the
 // instance routes its host's MIDI.
@@ -149,6 +165,7 @@ bool HostedMainWindow::RegisterClasses(HINSTANCE module) {
 bool HostedMainWindow::Open(HWND parent) {
     if (IsOpen()) return true;
     if (!m_instance.kit || !m_instance.engine || !parent || !RegisterClasses(m_module)) return false;
+    ShowMessagesInBoxes();
     m_session.reset();
     auto session = std::make_unique<Session>(m_module, m_instance);
     HWND window = session->window.CreateHosted(parent);
