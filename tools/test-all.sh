@@ -15,11 +15,16 @@ stage() {
   stage_names+=("$1"); stage_seconds+=($((SECONDS - stage_start))); stage_start=$SECONDS
 }
 
-cmake -S . -B "$B/native" -G Ninja -DVANDRA_SANITIZE=ON
+# The sanitizer builds compile at -O1 with line tables only: their reports keep file and line, the
+# tests run as fast, and the build takes half the processor time of -O2 -g (the arithmetic is the
+# same IEEE doubles: the renders and the golden checksums do not change).
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+cmake -S . -B "$B/native" -G Ninja -DVANDRA_SANITIZE=ON "${sanitizer_flags[@]}"
 cmake -S . -B "$B/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
 cmake -S . -B "$B/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
 
-cmake -S . -B "$B/native-tsan" -G Ninja -DVANDRA_TSAN=ON
+cmake -S . -B "$B/native-tsan" -G Ninja -DVANDRA_TSAN=ON "${sanitizer_flags[@]}"
 stage "install and configure"
 
 cmake --build "$B/native" -j "$jobs"
@@ -29,9 +34,9 @@ stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
 stage "win64 build"
 # The 32-bit Windows build cannot run here: it builds what ships (the program with the factory kit
-# beside it, and vandra-render). Its tests would only be compiled; the 32-bit code of the portable
+# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would only be compiled; the 32-bit code of the portable
 # tests runs under qemu-i386 below.
-cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render
+cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render vandra_vst3_module
 stage "win32 build"
 
 status=0
@@ -39,8 +44,13 @@ status=0
 failed=()
 fail() { status=1; failed+=("$1"); }
 echo "== native tests"
-(cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^lv2_') || fail "native tests"
+(cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^(lv2|vst3)_') || fail "native tests"
 stage "native tests"
+# The figures our VST3 test host prints (also for the wine64 run below).
+vst3_figures='^[0-9]+: (module|factory|class|buses|44100|48000|96000|state|damaged|auxiliary|two|vandra-vst3-host|FAILED)|tests passed|Failed'
+echo "== the VST3 bundle: our test host against vandra-render"
+(cd "$B/native" && ctest --output-on-failure -V -R '^vst3_' | grep -E "$vst3_figures") || fail "VST3 bundle"
+stage "VST3 bundle"
 echo "== the LV2 bundle: lv2_validate and the liblilv test host against vandra-render"
 (cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E '^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|Found)|tests passed|Failed') ||
   fail "LV2 bundle"
@@ -59,8 +69,11 @@ export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 # The Windows tests drive real windows under Wine, whose desktop now and then loses an input
 # event under load: a test that fails is run again (up to four runs), and every run is printed.
-(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4) || fail "win64 tests under wine64"
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^vst3_') || fail "win64 tests under wine64"
 stage "win64 tests under wine64"
+echo "== the Windows VST3 module under wine64: our test host against vandra-render.exe"
+(cd "$B/win64" && ctest --output-on-failure -V -R '^vst3_' | grep -E "$vst3_figures") || fail "VST3 module under wine64"
+stage "VST3 module under wine64"
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || fail "native and Windows renderings"

@@ -507,6 +507,16 @@ public:
     virtual tresult VANDRA_VST3_CALL restartComponent(int32 flags) = 0;
 };
 
+// The host's extra calls: a project changed in ways no parameter shows (a kit loaded in the editor).
+class IComponentHandler2 : public FUnknown {
+public:
+    static constexpr Uid iid = MakeUid(0xF040B4B3, 0xA36045EC, 0xABCDC045, 0xB4D5A2CC);
+    virtual tresult VANDRA_VST3_CALL setDirty(TBool state) = 0;
+    virtual tresult VANDRA_VST3_CALL requestOpenEditor(FIDString name) = 0;
+    virtual tresult VANDRA_VST3_CALL startGroupEdit() = 0;
+    virtual tresult VANDRA_VST3_CALL finishGroupEdit() = 0;
+};
+
 struct ViewRect {
     int32 left;
     int32 top;

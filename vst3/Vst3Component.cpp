@@ -203,7 +203,10 @@ tresult Vst3Component::activateBus(MediaType type, BusDirection dir, int32 index
     return kInvalidArgument;
 }
 
-tresult Vst3Component::setActive(TBool) { return kResultOk; }
+tresult Vst3Component::setActive(TBool state) {
+    m_active = state != 0;
+    return kResultOk;
+}
 
 // Main thread (or a host worker): the kit the project holds. A damaged or foreign state plays
 // the factory kit and says so in the log.
@@ -248,7 +251,8 @@ uint32 Vst3Component::getLatencySamples() { return static_cast<uint32>(m_instrum
 // Main thread, while not processing: the conversion to the host's rate is built again for a new
 // rate or longest block; the core (kit, engine, the editor's view of it) stays.
 tresult Vst3Component::setupProcessing(ProcessSetup& setup) {
-    if (setup.symbolicSampleSize != kSample32) return kResultFalse;
+    // Only while inactive, as the format asks: process() may run while the component is active.
+    if (m_active || setup.symbolicSampleSize != kSample32) return kResultFalse;
     const double rate = setup.sampleRate;
     if (!std::isfinite(rate) || rate < 8000.0 || rate > 384000.0) return kResultFalse;
     const int32 maxBlock = std::max<int32>(0, setup.maxSamplesPerBlock);

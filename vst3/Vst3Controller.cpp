@@ -305,7 +305,13 @@ void Vst3Controller::SetViewListener(Vst3ViewListener* listener) { m_listener = 
 void Vst3Controller::KitChangedInView() {
     if (m_core)
         for (int p = 0; p < kCount; ++p) m_values[static_cast<size_t>(p)] = Limit(m_core->Parameter(p));
-    if (m_handler) m_handler->restartComponent(kParamValuesChanged);
+    if (!m_handler) return;
+    m_handler->restartComponent(kParamValuesChanged);
+    IComponentHandler2* handler2 = nullptr;
+    if (m_handler->queryInterface(IComponentHandler2::iid.bytes, reinterpret_cast<void**>(&handler2)) == kResultOk && handler2) {
+        handler2->setDirty(1);
+        handler2->release();
+    }
 }
 
 double Vst3Controller::Value(int parameter) const {

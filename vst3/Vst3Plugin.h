@@ -149,6 +149,7 @@ private:
     std::shared_ptr<PluginCore> m_core;
     std::unique_ptr<HostRateInstrument> m_instrument;  // the core at the host's rate
     int32 m_maxBlock = 0;
+    bool m_active = false;  // main thread: between setActive(true) and setActive(false)
     std::array<bool, kOutputBusCount> m_busActive{};
     IConnectionPoint* m_peer = nullptr;
     struct Realtime;  // what process() uses, reserved before processing starts

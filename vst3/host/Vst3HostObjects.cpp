@@ -135,47 +135,4 @@ bool HostModule::TakeFactory(bool entered, GetFactoryProc get, std::string& erro
     return m_factory != nullptr;
 }
 
-PluginObjects::PluginObjects(IPluginFactory* factory, const std::string& componentId, IComponentHandler* handler) {
-    void* obj = nullptr;
-    if (componentId.size() != 16 || factory->createInstance(componentId.data(), IComponent::iid.bytes, &obj) != kResultOk ||
-        !obj)
-        return;
-    component = static_cast<IComponent*>(obj);
-    component->initialize(&m_context);
-    component->queryInterface(IAudioProcessor::iid.bytes, reinterpret_cast<void**>(&processor));
-    TUID controllerId{};
-    if (component->getControllerClassId(controllerId) != kResultOk ||
-        factory->createInstance(controllerId, IEditController::iid.bytes, &obj) != kResultOk || !obj)
-        return;
-    controller = static_cast<IEditController*>(obj);
-    controller->initialize(&m_context);
-    controller->setComponentHandler(handler);
-    controller->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&mapping));
-    component->queryInterface(IConnectionPoint::iid.bytes, reinterpret_cast<void**>(&componentPoint));
-    controller->queryInterface(IConnectionPoint::iid.bytes, reinterpret_cast<void**>(&controllerPoint));
-    if (componentPoint && controllerPoint) {
-        componentPoint->connect(controllerPoint);
-        controllerPoint->connect(componentPoint);
-    }
-}
-
-PluginObjects::~PluginObjects() {
-    if (componentPoint && controllerPoint) {
-        componentPoint->disconnect(controllerPoint);
-        controllerPoint->disconnect(componentPoint);
-    }
-    if (componentPoint) componentPoint->release();
-    if (controllerPoint) controllerPoint->release();
-    if (mapping) mapping->release();
-    if (controller) {
-        controller->terminate();
-        controller->release();
-    }
-    if (processor) processor->release();
-    if (component) {
-        component->terminate();
-        component->release();
-    }
-}
-
 }  // namespace vst3_host

@@ -96,28 +96,6 @@ public:
     std::vector<std::string> said;
 };
 
-// One instance's objects as a host makes them: the component of the class, initialized with the
-// host's context, its processor, the controller the component names, given the handler, and
-// the two connected. Released in the reverse order (processing, if started, ended before).
-class PluginObjects {
-public:
-    PluginObjects(IPluginFactory* factory, const std::string& componentId, IComponentHandler* handler);
-    ~PluginObjects();
-    PluginObjects(const PluginObjects&) = delete;
-    PluginObjects& operator=(const PluginObjects&) = delete;
-    bool Made() const { return component && processor && controller; }
-
-    IComponent* component = nullptr;
-    IAudioProcessor* processor = nullptr;
-    IEditController* controller = nullptr;
-    IConnectionPoint* componentPoint = nullptr;
-    IConnectionPoint* controllerPoint = nullptr;
-    IMidiMapping* mapping = nullptr;
-
-private:
-    HostObject<FUnknown> m_context;
-};
-
 // The loaded module. Load takes the bundle folder (Vandra.vst3) or the module file itself.
 class HostModule {
 public:

@@ -19,7 +19,7 @@
 #include "plugin/PluginCore.h"
 #include "testsupport/PluginHostChecks.h"
 #include "vst3/Vst3Text.h"
-#include "vst3/host/Vst3HostObjects.h"
+#include "vst3/host/Vst3HostInstance.h"
 
 #include <algorithm>
 #include <array>
@@ -37,8 +37,6 @@ using namespace vst3_host;
 using plugin_host::AtRate;
 using plugin_host::Message;
 
-constexpr int kMaxBlock = 4096;
-constexpr int kBuses = 17;
 plugin_host::Checks Check;
 
 std::string Hex(const char* uid) {
@@ -79,88 +77,6 @@ bool WalkFactory(IPluginFactory* factory, std::string& component, std::string& c
 
 std::string g_componentId, g_controllerId;
 
-// One plugin instance as a host runs it: component and controller connected, buses active as
-// asked, processing set up for a rate and the longest block.
-class Instance {
-public:
-    explicit Instance(IPluginFactory* factory) : m_objects(factory, g_componentId, &handler) {
-        m_buffers.assign(static_cast<size_t>(kBuses) * 2 * kMaxBlock, 0.0f);
-        for (int b = 0; b < kBuses; ++b) {
-            m_channels[static_cast<size_t>(b)][0] = &m_buffers[static_cast<size_t>(2 * b) * kMaxBlock];
-            m_channels[static_cast<size_t>(b)][1] = &m_buffers[static_cast<size_t>(2 * b + 1) * kMaxBlock];
-            m_outputs[static_cast<size_t>(b)].numChannels = 2;
-            m_outputs[static_cast<size_t>(b)].silenceFlags = 0;
-            m_outputs[static_cast<size_t>(b)].channelBuffers32 = m_channels[static_cast<size_t>(b)].data();
-        }
-    }
-    ~Instance() {
-        if (m_active) {
-            m_objects.processor->setProcessing(0);
-            m_objects.component->setActive(0);
-        }
-    }
-    bool Made() const { return m_objects.Made(); }
-    IComponent* Component() const { return m_objects.component; }
-    IEditController* Controller() const { return m_objects.controller; }
-    IAudioProcessor* Processor() const { return m_objects.processor; }
-
-    bool Start(double rate, int32 mode, bool aux) {
-        for (int b = 1; b < kBuses; ++b) m_objects.component->activateBus(kAudio, kOutput, b, aux ? 1 : 0);
-        std::array<SpeakerArrangement, kBuses> arrangement;
-        arrangement.fill(kStereo);
-        m_objects.processor->setBusArrangements(nullptr, 0, arrangement.data(), kBuses);
-        ProcessSetup setup{mode, kSample32, kMaxBlock, rate};
-        m_mode = mode;
-        if (m_objects.processor->setupProcessing(setup) != kResultOk) return false;
-        if (m_objects.component->setActive(1) != kResultOk) return false;
-        m_objects.processor->setProcessing(1);
-        m_active = true;
-        return true;
-    }
-
-    // One block: the messages of [at, at + n) as note events, the parameter changes, n frames out.
-    // MIDI controllers go as the parameters the controller's MIDI mapping names, as hosts send them.
-    void Block(int n, const std::vector<Message>& list, size_t& next, std::int64_t at, ParameterChanges* changes) {
-        m_events.Clear();
-        m_changes = changes ? *changes : ParameterChanges();
-        while (next < list.size() && list[next].frame < at + n) {
-            const Message& m = list[next];
-            const int32 offset = static_cast<int32>(m.frame - at);
-            ParamID id = 0;
-            if ((m.bytes[0] & 0xF0) == 0xB0) {
-                if (m_objects.mapping && m_objects.mapping->getMidiControllerAssignment(0, m.bytes[0] & 0x0F, m.bytes[1], id) == kResultOk)
-                    m_changes.Add(id, offset, m.bytes[2] / 127.0);
-            } else {
-                m_events.AddMidi(offset, m.bytes);
-            }
-            ++next;
-        }
-        ProcessData data{};
-        data.processMode = m_mode;
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = n;
-        data.numInputs = 0;
-        data.numOutputs = kBuses;
-        data.outputs = m_outputs.data();
-        data.inputParameterChanges = &m_changes;
-        data.inputEvents = &m_events;
-        m_objects.processor->process(data);
-    }
-    const float* Channel(int bus, int side) const { return m_channels[static_cast<size_t>(bus)][static_cast<size_t>(side)]; }
-
-    ComponentHandler handler;  // before the objects, which are given it
-
-private:
-    PluginObjects m_objects;
-    bool m_active = false;
-    int32 m_mode = kRealtime;
-    std::vector<float> m_buffers;
-    std::array<std::array<float*, 2>, kBuses> m_channels{};
-    std::array<AudioBusBuffers, kBuses> m_outputs{};
-    EventList m_events;
-    ParameterChanges m_changes;
-};
-
 struct Run {
     bool made = false;
     int latency = -1;
@@ -179,7 +95,7 @@ struct Options {
 
 Run Play(IPluginFactory* factory, double rate, const std::vector<Message>& messages, std::int64_t frames, const Options& o) {
     Run run;
-    Instance instance(factory);
+    Instance instance(factory, g_componentId);
     if (!instance.Made()) return run;
     if (o.restore) {
         MemoryStream stream(*o.restore);
@@ -225,7 +141,7 @@ double Rms(const std::vector<float>& x) {
 std::vector<double> ControllerValues(IPluginFactory* factory, const std::string& state, bool connected) {
     std::vector<double> values;
     void* obj = nullptr;
-    Instance instance(factory);
+    Instance instance(factory, g_componentId);
     IEditController* controller = instance.Controller();
     IEditController* lone = nullptr;
     if (!connected) {
@@ -316,7 +232,7 @@ int main(int argc, char** argv) {
 
     // What a scanner reads of an instance: buses, parameters, tail.
     {
-        Instance instance(factory);
+        Instance instance(factory, g_componentId);
         Check(instance.Made(), "component, processor and controller made and connected");
         if (!instance.Made()) return 1;
         IComponent* c = instance.Component();
@@ -432,7 +348,7 @@ int main(int argc, char** argv) {
     // A damaged state: the factory kit (and the plugin's log line, which check-vst3.sh reads).
     std::string damaged = saved.substr(0, saved.size() / 3);
     {
-        Instance instance(factory);
+        Instance instance(factory, g_componentId);
         MemoryStream stream(damaged);
         const tresult result = instance.Component()->setState(&stream);
         std::printf("damaged state: setState says %s\n", result == kResultOk ? "ok" : "refused");
@@ -481,7 +397,7 @@ int main(int argc, char** argv) {
     // Two instances at once: a state and a parameter change in one leave the other as a lone
     // instance plays.
     {
-        Instance a(factory), b(factory);
+        Instance a(factory, g_componentId), b(factory, g_componentId);
         MemoryStream stream(saved);
         a.Component()->setState(&stream);
         a.Start(kEngineRate, kRealtime, false);

@@ -18,6 +18,7 @@
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/ScreenshotWin32.h"
 #include "testsupport/UserInputWin32.h"
+#include "vst3/host/Vst3HostInstance.h"
 #include "vst3/host/Vst3HostObjects.h"
 
 #include <windows.h>
@@ -36,7 +37,7 @@ namespace {
 using namespace vst3;
 using namespace vst3_host;
 
-constexpr int kBlock = 512;
+constexpr int kBlock = 512;  // at most the instance's longest block
 constexpr DWORD kShowTimeout = 5000;
 int g_failures = 0;
 
@@ -66,33 +67,24 @@ public:
     int resizes = 0;
 };
 
-// One instance as a host runs it: component and controller connected, processing at 44100 Hz
-// on the main pair, and its editor in a window of its own.
+// One instance as the portable part of the host runs it (at 44100 Hz, the main pair only), and
+// its editor in a window of its own.
 class Plugin {
 public:
     Plugin(IPluginFactory* factory, const std::string& componentId, const wchar_t* title, int x, int y)
-        : m_host(host_window::Create(title, x, y)), m_objects(factory, componentId, &handler) {
-        if (!m_objects.Made()) return;
-        for (int b = 1; b < 17; ++b) m_objects.component->activateBus(kAudio, kOutput, b, 0);
-        ProcessSetup setup{kRealtime, kSample32, kBlock, 44100.0};
-        if (m_objects.processor->setupProcessing(setup) != kResultOk || m_objects.component->setActive(1) != kResultOk) return;
-        m_objects.processor->setProcessing(1);
-        m_active = true;
+        : m_host(host_window::Create(title, x, y)), m_instance(factory, componentId) {
+        m_started = m_instance.Made() && m_instance.Start(44100.0, kRealtime, false);
     }
     ~Plugin() {
         CloseView();
-        if (m_active) {
-            m_objects.processor->setProcessing(0);
-            m_objects.component->setActive(0);
-        }
         if (m_host) DestroyWindow(m_host);
     }
-    bool Made() const { return m_active && m_host; }
+    bool Made() const { return m_started && m_host; }
 
     // createView, the platform asked, the size taken, the window fitted, attached.
     bool OpenView() {
         if (!Made()) return false;
-        m_view = m_objects.controller->createView(kEditorViewName);
+        m_view = m_instance.Controller()->createView(kEditorViewName);
         if (!m_view) {
             std::printf("createView gave no view\n");
             return false;
@@ -124,44 +116,34 @@ public:
     HWND View() const { return m_host ? GetWindow(m_host, GW_CHILD) : nullptr; }
     HWND Control(int id) const { return GetDlgItem(View(), id); }
     HWND Host() const { return m_host; }
-    IEditController* Controller() const { return m_objects.controller; }
+    IEditController* Controller() const { return m_instance.Controller(); }
 
     // The peak of the main pair over the next frames, as the host's audio thread runs it.
     double PeakOfNext(int frames) {
-        std::vector<float> left(kBlock), right(kBlock);
-        std::array<float*, 2> channels{left.data(), right.data()};
-        AudioBusBuffers main{};
-        main.numChannels = 2;
-        main.channelBuffers32 = channels.data();
+        const std::vector<plugin_host::Message> none;
         double peak = 0.0;
         for (int done = 0; done < frames; done += kBlock) {
-            EventList events;
-            ParameterChanges changes;
-            ProcessData data{};
-            data.processMode = kRealtime;
-            data.symbolicSampleSize = kSample32;
-            data.numSamples = kBlock;
-            data.numOutputs = 1;
-            data.outputs = &main;
-            data.inputEvents = &events;
-            data.inputParameterChanges = &changes;
-            m_objects.processor->process(data);
-            for (int i = 0; i < kBlock; ++i) peak = std::max({peak, std::fabs(double(left[i])), std::fabs(double(right[i]))});
+            size_t next = 0;
+            m_instance.Block(kBlock, none, next, 0, nullptr);
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < kBlock; ++i) peak = std::max(peak, std::fabs(double(m_instance.Channel(0, side)[i])));
         }
         return peak;
     }
     std::string State() {
         MemoryStream stream;
-        m_objects.component->getState(&stream);
+        m_instance.Component()->getState(&stream);
         return stream.Bytes();
     }
 
-    ComponentHandler handler;  // before the objects, which are given it
+    // What the controller told the host.
+    ComponentHandler& Handler() { return m_instance.handler; }
     ViewRect viewSize{};
 
 private:
     HWND m_host;
-    PluginObjects m_objects;
+    Instance m_instance;
+    bool m_started = false;
     IPlugView* m_view = nullptr;
     Frame m_frame;
     bool m_active = false;
@@ -294,11 +276,11 @@ int main(int argc, char** argv) {
         Check(about, "Alt+/ in the view opens the About box");
 
         // A knob turned: the host hears the gesture. The host's change moves a knob.
-        a.handler.said.clear();
+        a.Handler().said.clear();
         const std::string stateBefore = a.State();
         user_input::WheelAt(user_input::Centre(a.Control(kInstrumentColumns[2].levelKnobId)), -3 * WHEEL_DELTA);
         user_input::Pump(400);
-        const std::vector<std::string>& said = a.handler.said;
+        const std::vector<std::string>& said = a.Handler().said;
         std::printf("the host heard:");
         for (const std::string& s : said) std::printf(" [%s]", s.c_str());
         std::printf("\n");
@@ -333,8 +315,8 @@ int main(int argc, char** argv) {
         const std::string stateA = a.State();
         user_input::WheelAt(user_input::Centre(a.Control(kInstrumentColumns[4].levelKnobId)), -4 * WHEEL_DELTA);
         user_input::Pump(400);
-        Check(a.State() != stateA && !a.handler.said.empty(), "A's knob edits A's kit and A's host hears of it");
-        Check(b.State() == stateB && b.handler.said.empty(), "B's kit and B's host know nothing of it");
+        Check(a.State() != stateA && !a.Handler().said.empty(), "A's knob edits A's kit and A's host hears of it");
+        Check(b.State() == stateB && b.Handler().said.empty(), "B's kit and B's host know nothing of it");
         a.PeakOfNext(4096);
         b.PeakOfNext(4096);
         ClickAndSettle(b.Control(kInstrumentColumns[0].padId));

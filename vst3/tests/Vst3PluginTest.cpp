@@ -107,7 +107,7 @@ TEST(Vst3Abi, IdentifiersHaveThePlatformsByteOrder) {
          {0x31, 0xFF, 0x31, 0xE8, 0xD5, 0xF2, 0x01, 0x43, 0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02},
          {0xE8, 0x31, 0xFF, 0x31, 0xF2, 0xD5, 0x43, 0x01, 0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02}},
         {IEditController::iid,
-         {0xE3, 0xBB, 0xD7, 0xDC, 0x8D, 0x44, 0x42, 0x77, 0xA8, 0x74, 0xAA, 0xCC, 0x97, 0x9C, 0x75, 0x9E},
+         {0xE3, 0xBB, 0xD7, 0xDC, 0x42, 0x77, 0x8D, 0x44, 0xA8, 0x74, 0xAA, 0xCC, 0x97, 0x9C, 0x75, 0x9E},
          {0xDC, 0xD7, 0xBB, 0xE3, 0x77, 0x42, 0x44, 0x8D, 0xA8, 0x74, 0xAA, 0xCC, 0x97, 0x9C, 0x75, 0x9E}},
     };
     for (const Case& c : cases) {
@@ -203,7 +203,9 @@ TEST(Vst3Component, HostileInputsGiveFiniteOutput) {
     // 64-bit samples are refused, not misread.
     Processing p(44100.0);
     EXPECT_EQ(p.processor->canProcessSampleSize(kSample64), kResultFalse);
-    ProcessSetup setup{kRealtime, kSample32, 512, nan};
+    ProcessSetup setup{kRealtime, kSample32, 512, 96000.0};
+    EXPECT_EQ(p.processor->setupProcessing(setup), kResultFalse);  // not while active
+    setup.sampleRate = nan;
     p.processor->setProcessing(0);
     p.component->setActive(0);
     EXPECT_EQ(p.processor->setupProcessing(setup), kResultFalse);
@@ -262,8 +264,9 @@ TEST(Vst3Controller, EditorEditsReachTheHostAsGestures) {
     pair.self->EndEditFromView(5);
     pair.self->SetFromView(plugin_parameter::kMaster, 0.5);
     pair.self->SetFromView(plugin_parameter::kCount, 0.5);  // no such parameter: nothing said
+    pair.self->KitChangedInView();                          // the host reads every value again
     const std::vector<std::string> expected = {"begin 5",  "perform 5 0.2500", "perform 5 1.0000", "end 5",
-                                               "begin 32", "perform 32 0.5000", "end 32"};
+                                               "begin 32", "perform 32 0.5000", "end 32", "restart 4"};
     EXPECT_EQ(pair.handler.said, expected);
     EXPECT_DOUBLE_EQ(pair.controller->getParamNormalized(5), 1.0);
 }
