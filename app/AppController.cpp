@@ -102,6 +102,24 @@ void AppController::SetMasterFromKnob(uintptr_t wParam) {
     if (m_host) m_host->MasterMoved(master);
 }
 
+void AppController::KnobDrag(unsigned knobMessage, bool begins) {
+    if (!m_host) return;
+    HostKnob knob = HostKnob::Master;
+    int slot = 0;
+    if ((slot = SlotOfLevelKnobMessage(knobMessage)) >= 0)
+        knob = HostKnob::Level;
+    else if ((slot = SlotOfPanKnobMessage(knobMessage)) >= 0)
+        knob = HostKnob::Pan;
+    else if (knobMessage == kMasterKnobMessage)
+        slot = 0;
+    else
+        return;
+    if (begins)
+        m_host->DragBegins(knob, slot);
+    else
+        m_host->DragEnds(knob, slot);
+}
+
 bool AppController::LoadKit(const std::wstring& path) { return m_kits.LoadKitFile(path); }
 void AppController::EnableMixer() { m_engine.Mixer().Enable(); }
 void AppController::SaveWave(void* owner) { m_waves.SaveWave(owner); }

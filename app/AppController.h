@@ -82,13 +82,18 @@ public:
 
 // A plugin's view inside a host: the kit and engine are the plugin instance's, which loads and
 // keeps the kit itself, and a knob moved by the user is an edit the host is told of (so that it
-// records automation). GUI thread.
+// records automation). The moves of one drag of a knob come between its DragBegins and
+// DragEnds; a move outside a drag (the wheel) is an edit of its own. GUI thread.
+enum class HostKnob { Level, Pan, Master };  // slot is 0 for the master
+
 class HostEdits {
 public:
     virtual ~HostEdits() = default;
     virtual void LevelMoved(int slot, double level) = 0;
     virtual void PanMoved(int slot, double pan) = 0;
     virtual void MasterMoved(double master) = 0;
+    virtual void DragBegins(HostKnob knob, int slot) = 0;
+    virtual void DragEnds(HostKnob knob, int slot) = 0;
 };
 
 class AppController {
@@ -134,6 +139,8 @@ public:
     void SetLevelFromKnob(int slot, uintptr_t wParam);
     void SetPanFromKnob(int slot, uintptr_t wParam);
     void SetMasterFromKnob(uintptr_t wParam);
+    // A knob's drag begins or ends (knobMessage: the knob's value message); the host hears it.
+    void KnobDrag(unsigned knobMessage, bool begins);
 
     // Kit load: the chosen file (which starts levels, pans and the master over only when it is
     // taken as a kit); then the mixer is enabled, whether a file was chosen or not.

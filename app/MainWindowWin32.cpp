@@ -456,6 +456,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMasterKnobMessage:
         m_controller.SetMasterFromKnob(wParam);
         return 0;
+    case kKnobGestureMessage:
+        m_controller.KnobDrag(static_cast<unsigned>(lParam), wParam != 0);
+        return 0;
     case kStartSequencerMessage:
         if (!m_hosted) m_launcher.Launch(m_window);
         return 0;

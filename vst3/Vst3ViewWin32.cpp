@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstring>
 
 namespace vst3 {
@@ -58,6 +59,9 @@ public:
         return kResultOk;
     }
     tresult VANDRA_VST3_CALL removed() override {
+        // A drag cut short by the window's end still ends its gesture for the host.
+        for (int p = 0; p < plugin_parameter::kCount; ++p)
+            if (m_dragging[static_cast<size_t>(p)]) DragEnds(p);
         m_controller.SetViewListener(nullptr);
         m_window.Close();
         return kResultOk;
@@ -107,12 +111,36 @@ public:
         m_window.KitReplaced();
     }
 
-    // HostEdits: each knob message is one whole gesture, so that the host records it.
-    void LevelMoved(int slot, double level) override { m_controller.SetFromView(plugin_parameter::kFirstLevel + slot, level); }
-    void PanMoved(int slot, double pan) override { m_controller.SetFromView(plugin_parameter::kFirstPan + slot, pan); }
-    void MasterMoved(double master) override { m_controller.SetFromView(plugin_parameter::kMaster, master); }
+    // HostEdits: a knob's drag is one gesture for the host, a move outside a drag one of its own.
+    void LevelMoved(int slot, double level) override { Moved(plugin_parameter::kFirstLevel + slot, level); }
+    void PanMoved(int slot, double pan) override { Moved(plugin_parameter::kFirstPan + slot, pan); }
+    void MasterMoved(double master) override { Moved(plugin_parameter::kMaster, master); }
+    void DragBegins(HostKnob knob, int slot) override {
+        const int p = Parameter(knob, slot);
+        if (p < 0 || m_dragging[static_cast<size_t>(p)]) return;
+        m_dragging[static_cast<size_t>(p)] = true;
+        m_controller.BeginEditFromView(p);
+    }
+    void DragEnds(HostKnob knob, int slot) override { DragEnds(Parameter(knob, slot)); }
 
 private:
+    static int Parameter(HostKnob knob, int slot) {
+        if (knob == HostKnob::Master) return plugin_parameter::kMaster;
+        if (slot < 0 || slot >= kSlotCount) return -1;
+        return (knob == HostKnob::Level ? plugin_parameter::kFirstLevel : plugin_parameter::kFirstPan) + slot;
+    }
+    void Moved(int parameter, double value) {
+        if (m_dragging[static_cast<size_t>(parameter)])
+            m_controller.EditFromView(parameter, value);
+        else
+            m_controller.SetFromView(parameter, value);
+    }
+    void DragEnds(int parameter) {
+        if (parameter < 0 || !m_dragging[static_cast<size_t>(parameter)]) return;
+        m_dragging[static_cast<size_t>(parameter)] = false;
+        m_controller.EndEditFromView(parameter);
+    }
+
     static HostedInstance Instance(Vst3Controller& controller, PlugViewWin32& view) {
         PluginCore& core = *controller.Core();
         HostedInstance instance;
@@ -131,6 +159,7 @@ private:
     HINSTANCE m_module;
     HostedMainWindow m_window;
     IPlugFrame* m_frame = nullptr;
+    std::array<bool, plugin_parameter::kCount> m_dragging{};  // knobs whose drag's gesture is open
 };
 
 }  // namespace

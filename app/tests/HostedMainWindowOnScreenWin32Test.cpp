@@ -38,6 +38,14 @@ public:
     void LevelMoved(int slot, double level) override { moves.push_back({plugin_parameter::kFirstLevel + slot, level}); }
     void PanMoved(int slot, double pan) override { moves.push_back({plugin_parameter::kFirstPan + slot, pan}); }
     void MasterMoved(double master) override { moves.push_back({plugin_parameter::kMaster, master}); }
+    // A drag's ends as (-1 begin / -2 end, parameter).
+    void DragBegins(HostKnob knob, int slot) override { moves.push_back({-1, Parameter(knob, slot)}); }
+    void DragEnds(HostKnob knob, int slot) override { moves.push_back({-2, Parameter(knob, slot)}); }
+    static int Parameter(HostKnob knob, int slot) {
+        return knob == HostKnob::Master  ? plugin_parameter::kMaster
+               : knob == HostKnob::Level ? plugin_parameter::kFirstLevel + slot
+                                         : plugin_parameter::kFirstPan + slot;
+    }
     std::vector<std::pair<int, double>> moves;
 };
 
@@ -203,6 +211,20 @@ TEST_F(HostedMainWindowOnScreen, ClosingTheViewClosesItsEditorsAndReopeningShows
     ASSERT_FALSE(a.edits.moves.empty());
     EXPECT_EQ(a.edits.moves.back().first, plugin_parameter::kFirstLevel + 2);
     EXPECT_DOUBLE_EQ(a.edits.moves.back().second, level);
+
+    // A drag of a knob is one gesture for the host: its moves come between a begin and an end.
+    a.edits.moves.clear();
+    const POINT centre = user_input::Centre(a.Control(kInstrumentColumns[6].panKnobId));
+    user_input::Drag(centre, POINT{centre.x + 30, centre.y - 25});
+    ASSERT_TRUE(user_input::PumpUntil([&] { return !a.edits.moves.empty() && a.edits.moves.back().first == -2; },
+                                      kShowTimeout));
+    const int pan6 = plugin_parameter::kFirstPan + 6;
+    const std::vector<std::pair<int, double>> drag = a.edits.moves;
+    ASSERT_GE(drag.size(), 3u);
+    EXPECT_EQ(drag.front(), (std::pair<int, double>{-1, pan6}));
+    EXPECT_EQ(drag.back(), (std::pair<int, double>{-2, pan6}));
+    for (size_t i = 1; i + 1 < drag.size(); ++i) EXPECT_EQ(drag[i].first, pan6) << i;
+    EXPECT_DOUBLE_EQ(drag[drag.size() - 2].second, a.core.GetKit().m_slots[6].pan.load());
 
     ClickAndSettle(a.Control(kInstrumentColumns[4].nameButtonId));
     ASSERT_TRUE(user_input::PumpUntil([&] { return a.Dialog() && IsWindowVisible(a.Dialog()->Handle()); }, kShowTimeout));

@@ -286,6 +286,22 @@ int main(int argc, char** argv) {
         std::printf("\n");
         Check(said.size() >= 3 && said.front() == "begin 2" && said[1].rfind("perform 2 ", 0) == 0 && said.back() == "end 2",
               "a knob turned in the view is told to the host as begin, perform and end edit");
+        // A drag is one gesture: one begin, its performs, one end.
+        a.Handler().said.clear();
+        const POINT centre = user_input::Centre(a.Control(kInstrumentColumns[6].panKnobId));
+        user_input::Drag(centre, POINT{centre.x + 30, centre.y - 25});
+        user_input::Pump(400);
+        const std::string pan6 = std::to_string(plugin_parameter::kFirstPan + 6);
+        int begins = 0, performs = 0, ends = 0;
+        for (const std::string& s : said) {
+            begins += s == "begin " + pan6;
+            performs += s.rfind("perform " + pan6 + " ", 0) == 0;
+            ends += s == "end " + pan6;
+        }
+        std::printf("a drag of pan 7: %d begin, %d performs, %d end of %zu calls\n", begins, performs, ends, said.size());
+        Check(said.size() >= 3 && said.front() == "begin " + pan6 && said.back() == "end " + pan6 && begins == 1 &&
+                  ends == 1 && performs == static_cast<int>(said.size()) - 2,
+              "a knob dragged in the view is one gesture for the host");
         const std::uint64_t knobBefore = Looks(a.Control(kInstrumentColumns[3].levelKnobId));
         a.Controller()->setParamNormalized(level3, 0.1);
         const std::uint64_t knobAfter = Looks(a.Control(kInstrumentColumns[3].levelKnobId));
