@@ -1,7 +1,8 @@
-// What the plugin formats' test hosts (LV2, VST3) check the same way: the MIDI of a file at the
-// host's rate, vandra-render's WAV files, the frame-for-frame comparison at 44100 Hz after the
-// 16-bit conversion, and the onsets, pitch and level at other rates against part 1's
-// tolerances (0.5 ms, 1 cent, 0.2 dB). Header only: the hosts link no test library.
+// What the plugin formats' test hosts (LV2 on liblilv and on the bare binary, VST3) check the
+// same way: the MIDI of a file at the host's rate, vandra-render's WAV files, the frame-for-frame
+// comparison at 44100 Hz after the 16-bit conversion, the onsets, level and a tom's pitch at other
+// rates, and the count of failed checks. Header only: the hosts link no test library. One test
+// host is one thread: nothing here is shared across threads.
 #pragma once
 
 #include "engine/NoteMix.h"
@@ -14,16 +15,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace plugin_host {
 
-// One MIDI message at its frame at the host's rate.
 struct Message {
-    std::int64_t frame;
+    std::int64_t frame;  // at the host's rate
     std::uint8_t bytes[3];
 };
 
@@ -54,82 +53,77 @@ inline bool ReadWave(const std::string& path, std::vector<std::int16_t>& samples
     return false;
 }
 
-// The pattern file, the tom file and vandra-render's WAV files of both.
-struct References {
-    std::vector<TimedMidiMessage> pattern, tom;
-    std::vector<std::int16_t> patternWave, tomWave;
-    std::int64_t Frames() const { return static_cast<std::int64_t>(patternWave.size() / 2); }
-};
-
-inline bool ReadReferences(const char* patternMid, const char* patternWav, const char* tomMid, const char* tomWav,
-                           References& refs, std::string& error) {
-    return ReadMidiFileMessages(std::wstring(patternMid, patternMid + std::strlen(patternMid)), refs.pattern, error) &&
-           ReadMidiFileMessages(std::wstring(tomMid, tomMid + std::strlen(tomMid)), refs.tom, error) &&
-           ReadWave(patternWav, refs.patternWave) && ReadWave(tomWav, refs.tomWave);
-}
-
-// Frames of the main pair that differ from vandra-render's after the 16-bit conversion.
+// The frames of a 44100 Hz main mix (after the latency) that differ from vandra-render's after
+// its 16-bit conversion; a run too short counts its missing frames.
 inline long DifferingFrames(const std::vector<float>& left, const std::vector<float>& right,
                             const std::vector<std::int16_t>& reference) {
     const size_t frames = reference.size() / 2;
-    if (left.size() < frames || right.size() < frames) return static_cast<long>(frames);
     long differing = 0;
     for (size_t i = 0; i < frames; ++i)
-        differing += ToPcm16(left[i]) != reference[2 * i] || ToPcm16(right[i]) != reference[2 * i + 1];
+        differing += i >= left.size() || i >= right.size() || ToPcm16(left[i]) != reference[2 * i] ||
+                     ToPcm16(right[i]) != reference[2 * i + 1];
     return differing;
 }
 
-// A plugin's main left channel for the messages at a rate, frames long after its latency.
-using PlayAtRate = std::function<std::vector<float>(double rate, const std::vector<Message>& messages, std::int64_t frames)>;
-
-struct RateFigures {
+// A run at another rate beside vandra-render's: where the pattern's hits start and how loud it is.
+struct RateComparison {
     int hits = 0;
-    double worstOnsetMs = 0;
-    double cents = 0;
+    double worstOnset = 0;  // seconds
     double levelDb = 0;
-    bool Within() const { return hits > 4 && worstOnsetMs < 0.5 && std::fabs(cents) < 1.0 && std::fabs(levelDb) < 0.2; }
 };
 
-// The pattern's onsets and level and the tom's pitch at another rate, against vandra-render's.
-inline RateFigures MeasureAtRate(const References& refs, double rate, const PlayAtRate& play) {
-    RateFigures f;
-    const StereoFloat ref = FloatFromPcm16(refs.patternWave);
-    const StereoFloat tomRef = FloatFromPcm16(refs.tomWave);
-    const auto hostFrames = static_cast<std::int64_t>(std::ceil(static_cast<double>(refs.Frames()) * rate / kEngineRate));
-    const std::vector<float> left = play(rate, AtRate(refs.pattern, rate), hostFrames);
-    if (left.empty()) return f;
-    double worst = 0;
-    for (const TimedMidiMessage& m : refs.pattern) {
+inline RateComparison CompareAtRate(const std::vector<TimedMidiMessage>& pattern, const std::vector<float>& reference,
+                                    const std::vector<float>& run, double rate) {
+    RateComparison result;
+    for (const TimedMidiMessage& m : pattern) {
         if ((m.message & 0xF0) != 0x90 || ((m.message >> 16) & 0x7F) == 0) continue;
-        const double at = HitOnset(ref.left, kEngineRate, m.frame, 441);
-        const double there = HitOnset(left, rate, std::llround(m.frame * rate / kEngineRate), std::llround(0.01 * rate));
+        const double at = HitOnset(reference, kEngineRate, m.frame, 441);
+        const double there = HitOnset(run, rate, std::llround(m.frame * rate / kEngineRate), std::llround(0.01 * rate));
         if (at < 0 || there < 0) continue;
-        worst = std::max(worst, std::fabs(there - at));
-        ++f.hits;
+        result.worstOnset = std::max(result.worstOnset, std::fabs(there - at));
+        ++result.hits;
     }
-    f.worstOnsetMs = 1000 * worst;
-    f.levelDb = 20 * std::log10(StretchRms(left, 0, left.size()) / StretchRms(ref.left, 0, ref.left.size()));
-    const std::vector<float> tone = play(rate, AtRate(refs.tom, rate), std::llround(rate / 4));
-    const double refPeriod = TonePeriod(tomRef.left, 441, 1764, 20, 1200);
-    const double hostPeriod = TonePeriod(tone, std::llround(0.01 * rate), static_cast<int>(0.04 * rate),
-                                         static_cast<int>(20 * rate / kEngineRate), static_cast<int>(1200 * rate / kEngineRate));
-    f.cents = 1200 * std::log2((rate / hostPeriod) / (kEngineRate / refPeriod));
-    return f;
+    result.levelDb = 20 * std::log10(StretchRms(run, 0, run.size()) / StretchRms(reference, 0, reference.size()));
+    return result;
 }
 
-// Counts and prints failed checks.
-class Checks {
-public:
-    void operator()(bool ok, const std::string& what) {
-        if (!ok) {
-            ++m_failures;
-            std::printf("FAILED: %s\n", what.c_str());
-        }
-    }
-    int Failures() const { return m_failures; }
+// The tom's pitch at the host's rate against vandra-render's at 44100, in cents.
+inline double TomPitchCents(const std::vector<float>& referenceLeft, const std::vector<float>& runLeft, double rate) {
+    const double refPeriod = TonePeriod(referenceLeft, 441, 1764, 20, 1200);
+    const double hostPeriod = TonePeriod(runLeft, std::llround(0.01 * rate), static_cast<int>(0.04 * rate),
+                                         static_cast<int>(20 * rate / kEngineRate), static_cast<int>(1200 * rate / kEngineRate));
+    return 1200 * std::log2((rate / hostPeriod) / (kEngineRate / refPeriod));
+}
 
-private:
-    int m_failures = 0;
+// What the checks play and compare with: the test pattern and a low tom at the engine's rate,
+// and vandra-render's WAV files of both.
+struct Inputs {
+    std::vector<TimedMidiMessage> pattern, tom;
+    std::vector<std::int16_t> reference, tomReference;
 };
+
+// From the command line: PATTERN.mid PATTERN.wav TOM.mid TOM.wav.
+inline bool ReadInputs(char** argv, Inputs& in) {
+    std::string error;
+    const auto wide = [](const char* text) { return std::wstring(text, text + std::strlen(text)); };
+    if (!ReadMidiFileMessages(wide(argv[0]), in.pattern, error) || !ReadMidiFileMessages(wide(argv[2]), in.tom, error) ||
+        !ReadWave(argv[1], in.reference) || !ReadWave(argv[3], in.tomReference)) {
+        std::printf("FAILED: cannot read the inputs %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+inline int& Failures() {
+    static int failures = 0;
+    return failures;
+}
+
+inline void Check(bool ok, const std::string& what) {
+    if (!ok) {
+        ++Failures();
+        std::printf("FAILED: %s\n", what.c_str());
+    }
+}
 
 }  // namespace plugin_host

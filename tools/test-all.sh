@@ -34,8 +34,8 @@ stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
 stage "win64 build"
 # The 32-bit Windows build cannot run here: it builds what ships (the program with the factory kit
-# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would only be compiled; the 32-bit code of the portable
-# tests runs under qemu-i386 below.
+# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would
+# only be compiled; the 32-bit code of the portable tests runs under qemu-i386 below.
 cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render vandra_vst3_module
 stage "win32 build"
 
@@ -68,6 +68,13 @@ echo "== the LV2 bundle in Ardour 7 (ardour7-lua, headless) under jackd's dummy 
   { echo "(the Ardour check failed; running it once more)";
     bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5; }; } || fail "LV2 bundle in Ardour"
 stage "LV2 bundle in hosts"
+echo "== the VST3 bundle in Ardour 7 (its VST3 scanner, then ardour7-lua headless) under jackd's dummy driver"
+{ cmake --build "$B/lv2" -j "$jobs" --target vandra_vst3_module > /dev/null &&
+  { bash lv2/host/ardour-run.sh "$B/lv2/Vandra.vst3" VST3 56414E44524143319E3B4C278D51A0F2 5 ||
+    { echo "(the Ardour check failed; running it once more)";
+      bash lv2/host/ardour-run.sh "$B/lv2/Vandra.vst3" VST3 56414E44524143319E3B4C278D51A0F2 5; }; }; } ||
+  fail "VST3 bundle in Ardour"
+stage "VST3 bundle in Ardour"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
 stage "ThreadSanitizer tests"

@@ -94,18 +94,14 @@ tresult Vst3Controller::terminate() {
     return kResultOk;
 }
 
-// The project's component state: the values come from the core when the component is known
-// (it has just read the same state, and refused a damaged one for the factory kit); otherwise
-// from the state's text itself.
+// The project's component state: the values come from the state's text itself (whether the host
+// gives it to the component first or after), and a damaged one gives the factory kit's, as the
+// component then plays.
 tresult Vst3Controller::setComponentState(IBStream* state) {
-    if (m_core) {
-        for (int p = 0; p < kCount; ++p) m_values[static_cast<size_t>(p)] = Limit(m_core->Parameter(p));
-    } else if (state) {
-        const std::string text = ReadStream(*state);
-        PluginState parsed;
-        std::string error;
-        m_values = ParsePluginState(text, parsed, error) ? ValuesOf(parsed) : FactoryValues();
-    }
+    if (state == nullptr) return kInvalidArgument;
+    PluginState parsed;
+    std::string error;
+    m_values = ParsePluginState(ReadStream(*state), parsed, error) ? ValuesOf(parsed) : FactoryValues();
     if (m_listener) {
         if (m_core) m_listener->KitReplacedByHost();
         for (int p = 0; p < kCount; ++p) m_listener->ParameterChangedByHost(p, m_values[static_cast<size_t>(p)]);

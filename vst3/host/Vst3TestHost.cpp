@@ -37,7 +37,7 @@ using namespace vst3_host;
 using plugin_host::AtRate;
 using plugin_host::Message;
 
-plugin_host::Checks Check;
+using plugin_host::Check;
 
 std::string Hex(const char* uid) {
     std::string text;
@@ -222,12 +222,9 @@ int main(int argc, char** argv) {
         std::printf("FAILED: no component and controller class in the factory\n");
         return 1;
     }
-    plugin_host::References refs;
-    if (!plugin_host::ReadReferences(argv[2], argv[3], argv[4], argv[5], refs, error)) {
-        std::printf("FAILED: cannot read the inputs %s\n", error.c_str());
-        return 1;
-    }
-    const std::int64_t frames = refs.Frames();
+    plugin_host::Inputs refs;
+    if (!plugin_host::ReadInputs(argv + 2, refs)) return 1;
+    const std::int64_t frames = static_cast<std::int64_t>(refs.reference.size() / 2);
     const std::vector<Message> list = AtRate(refs.pattern, kEngineRate);
 
     // What a scanner reads of an instance: buses, parameters, tail.
@@ -284,7 +281,7 @@ int main(int argc, char** argv) {
             o.mode = mode;
             const Run run = Play(factory, kEngineRate, list, frames, o);
             Check(run.made, "instance at 44100");
-            const long differing = plugin_host::DifferingFrames(run.left, run.right, refs.patternWave);
+            const long differing = plugin_host::DifferingFrames(run.left, run.right, refs.reference);
             std::printf("44100 Hz, block %4d, %s: latency %d frames; %lld frames, %ld differ from vandra-render --midi\n", block,
                         mode == kOffline ? "offline " : "realtime", run.latency, static_cast<long long>(frames), differing);
             Check(differing == 0, "44100 Hz equals vandra-render in blocks of " + std::to_string(block));
@@ -294,18 +291,21 @@ int main(int argc, char** argv) {
     }
 
     // Other rates: onsets, pitch, level.
+    const StereoFloat ref = FloatFromPcm16(refs.reference);
+    const StereoFloat tomRef = FloatFromPcm16(refs.tomReference);
     for (double rate : {48000.0, 96000.0}) {
-        int latency = -1;
-        const plugin_host::RateFigures f =
-            plugin_host::MeasureAtRate(refs, rate, [&](double r, const std::vector<Message>& messages, std::int64_t n) {
-                const Run run = Play(factory, r, messages, n, Options{});
-                Check(run.made, "instance at " + std::to_string(r));
-                if (latency < 0) latency = run.latency;
-                return run.left;
-            });
+        const auto hostFrames = static_cast<std::int64_t>(std::ceil(static_cast<double>(frames) * rate / kEngineRate));
+        const Run run = Play(factory, rate, AtRate(refs.pattern, rate), hostFrames, Options{});
+        const Run tone = Play(factory, rate, AtRate(refs.tom, rate), std::llround(rate / 4), Options{});
+        Check(run.made && tone.made, "instances at " + std::to_string(rate));
+        if (!run.made || !tone.made) continue;
+        const plugin_host::RateComparison compared = plugin_host::CompareAtRate(refs.pattern, ref.left, run.left, rate);
+        const double cents = plugin_host::TomPitchCents(tomRef.left, tone.left, rate);
         std::printf("%.0f Hz: latency %d frames (%.2f ms); %d hits, worst onset %.3f ms; tom pitch %+.3f cents; level %+.3f dB\n",
-                    rate, latency, 1000.0 * latency / rate, f.hits, f.worstOnsetMs, f.cents, f.levelDb);
-        Check(f.Within(), "onsets, pitch and level within their tolerances at " + std::to_string(rate));
+                    rate, run.latency, 1000.0 * run.latency / rate, compared.hits, 1000 * compared.worstOnset, cents,
+                    compared.levelDb);
+        Check(compared.hits > 4 && compared.worstOnset < 0.0005 && std::fabs(cents) < 1.0 && std::fabs(compared.levelDb) < 0.2,
+              "onsets, pitch and level within their tolerances at " + std::to_string(rate));
     }
 
     // State: saved after parameter changes (the host's automation), restored into fresh instances.
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
         std::printf("auxiliary outputs: all-main mix rms %.4f; every slot own: main rms %.6f; slot %d own: its output rms "
                     "%.4f, main rms %.4f, main + slot differs from the all-main mix by %.2e at most\n",
                     Rms(allMain.left), Rms(everyOwn.left), sounding + 1, Rms(own), Rms(one.left), worst);
-        Check(plugin_host::DifferingFrames(allMain.left, allMain.right, refs.patternWave) == 0,
+        Check(plugin_host::DifferingFrames(allMain.left, allMain.right, refs.reference) == 0,
               "with the auxiliary outputs active and every slot on Main, the main mix is vandra-render's");
         Check(Rms(everyOwn.left) == 0.0 && sounding >= 0, "every slot on its own output leaves the main mix silent");
         Check(Rms(own) > 1e-3 && one.left != allMain.left && worst < 1e-5,
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
         Check(leftA != factoryRun.left && leftB == factoryRun.left && otherValue > 0.0, "two instances stay apart");
     }
 
-    std::printf(Check.Failures() ? "vandra-vst3-host: %d checks FAILED\n" : "vandra-vst3-host: all checks passed\n",
-                Check.Failures());
-    return Check.Failures() ? 1 : 0;
+    const int failures = plugin_host::Failures();
+    std::printf(failures ? "vandra-vst3-host: %d checks FAILED\n" : "vandra-vst3-host: all checks passed\n", failures);
+    return failures ? 1 : 0;
 }

@@ -297,9 +297,16 @@ TEST(Vst3Controller, HostChangesReachTheEditor) {
     }
     EXPECT_EQ(listener.heard.size(), static_cast<size_t>(plugin_parameter::kCount));
     EXPECT_DOUBLE_EQ(pair.controller->getParamNormalized(plugin_parameter::kFirstLevel + 3), 0.125);
+    // A damaged state gives the factory kit's values, as the component then plays it.
+    MemoryStream damaged("vandra-plugin-state 1\nslot 1 ");
+    pair.controller->setComponentState(&damaged);
+    ParameterInfo info{};
+    pair.controller->getParameterInfo(plugin_parameter::kFirstLevel + 3, info);
+    EXPECT_DOUBLE_EQ(pair.controller->getParamNormalized(plugin_parameter::kFirstLevel + 3), info.defaultNormalizedValue);
+    EXPECT_NE(info.defaultNormalizedValue, 0.125);
     pair.self->SetViewListener(nullptr);
     pair.controller->setParamNormalized(20, 0.5);
-    EXPECT_EQ(listener.heard.size(), static_cast<size_t>(plugin_parameter::kCount));
+    EXPECT_EQ(listener.heard.size(), static_cast<size_t>(2 * plugin_parameter::kCount));
 }
 
 // The controller reaches its own component's core once connected, loses it on disconnect, and
