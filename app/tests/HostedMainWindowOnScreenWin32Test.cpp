@@ -189,7 +189,7 @@ TEST_F(HostedMainWindowOnScreen, AShortcutKeyWorksInsideTheHostAndTheProgramsOwn
     // The right-click menu holds the menu bar's kit commands, without the program's own.
     std::vector<UINT> items;
     CollectItems(a.view->Window()->ContextMenu(), items);
-    EXPECT_EQ(items, (std::vector<UINT>{IDM_LOAD_KIT, IDM_SAVE_KIT, IDM_COPY_PARAMETER, IDM_KIT_SETTINGS, 0,
+    EXPECT_EQ(items, (std::vector<UINT>{IDM_LOAD_KIT, IDM_SAVE_KIT, IDM_EXPORT_KIT, IDM_COPY_PARAMETER, IDM_KIT_SETTINGS, 0,
                                         IDM_ALL_NOTES_OFF, IDM_NOTE_MAP, IDM_ABOUT}));
     // The program's own commands do nothing here, from whatever sender.
     SendMessageW(a.view->Handle(), WM_COMMAND, IDM_EXIT, 0);
