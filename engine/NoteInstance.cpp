@@ -101,7 +101,9 @@ void NoteInstance::Render(int frames, unsigned renderCall, double masterLevel, d
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, kEnvelopeStep - m_stepPhase);
         TakeRequests();
-        for (PartialVoice& partial : m_partials) partial.RenderRange(done, n);
+        PartialVoice* partials[kPartialCount];
+        for (int k = 0; k < kPartialCount; ++k) partials[k] = &m_partials[k];
+        PartialVoice::RenderSideBySide(partials, kPartialCount, done, n);
         done += n;
         m_stepPhase = (m_stepPhase + n) % kEnvelopeStep;
         m_position.fetch_add(n, std::memory_order_relaxed);

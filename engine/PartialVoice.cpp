@@ -2,6 +2,7 @@
 
 #include "engine/CutoffOffsetTable.h"
 #include "engine/NoiseGenerator.h"
+#include "engine/PartialLanes.h"
 #include "model/Diagnostics.h"
 #include "model/VoiceParam.h"
 
@@ -316,14 +317,29 @@ void PartialVoice::RunFilterBank(double* block, int frames) {
 
 void PartialVoice::Render(int frames) { RenderRange(0, frames); }
 
+bool PartialVoice::Range(int& offset, int& frames) const {
+    if (!m_param || !m_sounding || !IsSoundingType(m_oscType)) return false;
+    offset = std::clamp(offset, 0, kMaxBlockFrames);
+    frames = std::clamp(frames, 0, kMaxBlockFrames - offset);
+    return true;
+}
+
 void PartialVoice::RenderRange(int offset, int frames) {
     // Audio thread.
-    if (!m_param || !m_sounding || !IsSoundingType(m_oscType)) return;
-    offset = std::clamp(offset, 0, kMaxBlockFrames);
-    const int n = std::clamp(frames, 0, kMaxBlockFrames - offset);
-    double* block = m_block.data() + offset;
+    if (!Range(offset, frames)) return;
+    RenderFront(offset, frames);
+    RenderChain(offset, frames);
+}
+
+void PartialVoice::RenderFront(int offset, int n) {
+    // Audio thread.
     TakeRequests();
-    RunOscillator(block, offset, n);
+    RunOscillator(m_block.data() + offset, offset, n);
+}
+
+void PartialVoice::RenderChain(int offset, int n) {
+    // Audio thread.
+    double* block = m_block.data() + offset;
     m_oscAmp.Apply(block, n, 1.0);
     RunFilterBank(block, n);
     if (!m_param->m_vcfParam.m_bThru) m_vcf.Process(block, n);
@@ -331,4 +347,59 @@ void PartialVoice::RenderRange(int offset, int frames) {
     // rather than poisoning the mix.
     m_vca.ApplyFinite(block, n, LimitEnvelopeValue(m_param->m_partialLevel));
     m_finished = m_vca.IsFinished();
+}
+
+int PartialVoice::LaneKind() const {
+    const PartialParam& p = *m_param;
+    if (p.m_filterConnection == FILTER_PARALLEL) return -1;
+    // Any other connection but the serial one passes the block through the bank unchanged.
+    const int active = p.m_filterConnection != FILTER_SERIAL
+                           ? 0
+                           : (p.m_biquad1.m_bThru ? 0 : 4) | (p.m_waveShaping.m_bThru ? 0 : 2) |
+                                 (p.m_biquad2.m_bThru ? 0 : 1);
+    return active | (p.m_vcfParam.m_bThru ? 0 : 8);
+}
+
+void PartialVoice::RenderSideBySide(PartialVoice* const* partials, int count, int offset, int frames) {
+    // Audio thread. Each partial's stages run in their order; the chain after the oscillator of
+    // partials of one kind runs side by side, lane by lane, each lane with the same operations in
+    // the same order as RenderChain, so that every sample is the same.
+    PartialVoice* lanes[kMaxSideBySide];
+    int kinds[kMaxSideBySide];
+    int n[kMaxSideBySide];
+    int at[kMaxSideBySide];
+    int playing = 0;
+    for (int k = 0; k < count && playing < kMaxSideBySide; ++k) {
+        PartialVoice* partial = partials[k];
+        int o = offset, f = frames;
+        if (!partial->Range(o, f)) continue;
+        partial->RenderFront(o, f);
+        lanes[playing] = partial;
+        kinds[playing] = partial->LaneKind();
+        at[playing] = o;
+        n[playing] = f;
+        ++playing;
+    }
+    const int width = PartialLanes::Width();
+    bool done[kMaxSideBySide] = {};
+    for (int k = 0; k < playing; ++k) {
+        if (done[k]) continue;
+        PartialVoice* group[PartialLanes::kMaxWidth];
+        int members[PartialLanes::kMaxWidth];
+        int size = 0;
+        if (kinds[k] >= 0)
+            for (int j = k; j < playing && size < width; ++j)
+                if (!done[j] && kinds[j] == kinds[k] && at[j] == at[k] && n[j] == n[k]) {
+                    members[size] = j;
+                    group[size++] = lanes[j];
+                }
+        // Too few of a kind for the widest lanes: two lanes, which every processor has.
+        const int used = size == width ? width : 2;
+        if (size >= 2 && PartialLanes::RenderChain(group, used, kinds[k], at[k], n[k])) {
+            for (int m = 0; m < used; ++m) done[members[m]] = true;
+            continue;
+        }
+        lanes[k]->RenderChain(at[k], n[k]);
+        done[k] = true;
+    }
 }

@@ -102,6 +102,21 @@ public:
     // noise buffers are read from the same offset). Requests are taken at its start, so a note
     // rendering its block in 16-sample pieces lets a release or cut take hold within the block.
     void RenderRange(int offset, int frames);
+    // Audio thread: as RenderRange of each of count partials (at most kMaxSideBySide) in turn,
+    // with the same samples; the chains after the oscillators of partials of one kind
+    // (PartialLanes) run side by side in SIMD lanes.
+    static constexpr int kMaxSideBySide = 16;
+    static void RenderSideBySide(PartialVoice* const* partials, int count, int offset, int frames);
+
+    // Audio thread, the two parts of RenderRange, each for frames samples from offset on (as
+    // Range limits them): requests and oscillator; the chain after it (OSC amp stage, filter
+    // bank, resonant filter, VCA stage).
+    bool Range(int& offset, int& frames) const;
+    void RenderFront(int offset, int frames);
+    void RenderChain(int offset, int frames);
+    // The kind of RenderChain's filters, as 8 (resonant filter on) + 4, 2, 1 (first biquad,
+    // shaper, second biquad on in series); -1 for the parallel bank, which has no lanes.
+    int LaneKind() const;
 
     // Any thread: request the release of every envelope that has a sustain point.
     void ReleaseEnvelopes();

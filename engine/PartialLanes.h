@@ -1,0 +1,31 @@
+// The chain after the oscillator (OSC amp stage, filter bank, resonant filter, VCA stage) of
+// several partials side by side in SIMD lanes: two
+// doubles with SSE2 (every x86-64 processor, and the 32-bit builds, which compute with SSE2),
+// four with AVX2 where the processor has it, chosen when the program starts. Each lane does the
+// same operations in the same order as the partial's own RenderChain, with no fused
+// multiply-add, so the samples are the same bits whichever width renders them.
+//
+// Threads: RenderChain on the audio thread (no allocation, no lock); ForceWidth on a test's
+// thread before any render.
+#pragma once
+
+class PartialVoice;
+
+namespace PartialLanes {
+
+constexpr int kMaxWidth = 4;
+
+// Lanes the processor offers: 4 with AVX2, 2 with SSE2 (1: none, every partial alone).
+int Width();
+// Tests: 2 or 4 for that width (4 only where the processor has AVX2), 0 for the processor's.
+void ForceWidth(int width);
+// Whether this processor runs the four-lane code.
+bool HasAvx2();
+
+// RenderChain of width partials (2, or 4 where Width() is 4) of one kind (PartialVoice::
+// LaneKind, not -1) for n samples from offset on; false, with nothing done, when the width is not
+// available, an amp stage is fading out (truncating) or the stages' envelopes do not all step
+// together.
+bool RenderChain(PartialVoice* const* partials, int width, int kind, int offset, int n);
+
+}  // namespace PartialLanes
