@@ -39,7 +39,7 @@ struct Sse2 {
 
 namespace PartialLanes {
 
-// The four-lane loop, in PartialLanesAvx2.cpp; only called where the processor has AVX2.
+// The four-lane loop, in PartialLanesAvx2.cpp; only called where the lanes use AVX2.
 void RenderChainAvx2(PartialVoice* const* partials, int kind, int offset, int n);
 bool Avx2Compiled();
 
@@ -58,13 +58,7 @@ bool DetectAvx2() {
 
 // Decided before main, so that the audio thread never waits on a first-use guard.
 const bool kHasAvx2 = DetectAvx2();
-std::atomic<int> g_forcedWidth{0};
-
-#if defined(__SSE2__)
-constexpr int kProcessorWidth = 2;
-#else
-constexpr int kProcessorWidth = 1;
-#endif
+std::atomic<bool> g_forceSse2{false};
 
 }  // namespace
 
@@ -72,17 +66,22 @@ namespace PartialLanes {
 
 bool HasAvx2() { return kHasAvx2; }
 
-int Width() {
-    const int forced = g_forcedWidth.load(std::memory_order_relaxed);
-    if (forced == 2 && kProcessorWidth >= 2) return 2;
-    return kHasAvx2 ? 4 : kProcessorWidth;
-}
+bool UsesAvx2() { return kHasAvx2 && !g_forceSse2.load(std::memory_order_relaxed); }
 
-void ForceWidth(int width) { g_forcedWidth.store(width, std::memory_order_relaxed); }
+void ForceSse2(bool force) { g_forceSse2.store(force, std::memory_order_relaxed); }
+
+int Width() {
+#if defined(__SSE2__)
+    return UsesAvx2() ? 4 : 2;
+#else
+    return 1;
+#endif
+}
 
 bool RenderChain(PartialVoice* const* partials, int width, int kind, int offset, int n) {
     // Audio thread.
     if (kind < 0 || kind > 15 || width < 2 || width > Width()) return false;
+    if (width != 2 && width != 4) return false;
     // The lanes take every stage's steps at the same samples, and the amp stages' plain ramps.
     const int step = partials[0]->m_vca.m_player.SamplesBeforeStep();
     for (int l = 0; l < width; ++l) {
@@ -91,17 +90,15 @@ bool RenderChain(PartialVoice* const* partials, int width, int kind, int offset,
         if (p.m_oscAmp.m_player.SamplesBeforeStep() != step || p.m_vca.m_player.SamplesBeforeStep() != step) return false;
         if ((kind & 8) && p.m_vcf.m_envelope.SamplesBeforeStep() != step) return false;
     }
-    if (width == 4) {
-        RenderChainAvx2(partials, kind, offset, n);
-        return true;
-    }
 #if defined(__SSE2__)
-    if (width == 2) {
+    if (width == 2)
         ChainOfKind<Sse2>(partials, kind, offset, n);
-        return true;
-    }
-#endif
+    else
+        RenderChainAvx2(partials, kind, offset, n);
+    return true;
+#else
     return false;
+#endif
 }
 
 }  // namespace PartialLanes

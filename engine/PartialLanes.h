@@ -5,7 +5,7 @@
 // same operations in the same order as the partial's own RenderChain, with no fused
 // multiply-add, so the samples are the same bits whichever width renders them.
 //
-// Threads: RenderChain on the audio thread (no allocation, no lock); ForceWidth on a test's
+// Threads: RenderChain on the audio thread (no allocation, no lock); ForceSse2 on a test's
 // thread before any render.
 #pragma once
 
@@ -15,17 +15,18 @@ namespace PartialLanes {
 
 constexpr int kMaxWidth = 4;
 
-// Lanes the processor offers: 4 with AVX2, 2 with SSE2 (1: none, every partial alone).
-int Width();
-// Tests: 2 or 4 for that width (4 only where the processor has AVX2), 0 for the processor's.
-void ForceWidth(int width);
-// Whether this processor runs the four-lane code.
+// Whether this processor has AVX2 (and the system keeps its registers).
 bool HasAvx2();
+// Whether the lanes use AVX2: where the processor has it, unless a test forces SSE2.
+bool UsesAvx2();
+// Tests: true makes the lanes use SSE2 whatever the processor has; false undoes it.
+void ForceSse2(bool force);
+// The widest lanes: 4 with AVX2, 2 with SSE2, 1 without SIMD (every partial alone).
+int Width();
 
-// RenderChain of width partials (2, or 4 where Width() is 4) of one kind (PartialVoice::
-// LaneKind, not -1) for n samples from offset on; false, with nothing done, when the width is not
-// available, an amp stage is fading out (truncating) or the stages' envelopes do not all step
-// together.
+// RenderChain of width partials (2, or 4 where Width() is 4) of one kind (PartialVoice::LaneKind, not -1) for n
+// samples from offset on; false, with nothing done, when the width is not available, an amp
+// stage is fading out (truncating) or the stages' envelopes do not all step together.
 bool RenderChain(PartialVoice* const* partials, int width, int kind, int offset, int n);
 
 }  // namespace PartialLanes

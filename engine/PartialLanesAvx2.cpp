@@ -37,6 +37,7 @@ struct Avx2 {
         _mm_storel_pd(p[2] + k, high);
         _mm_storeh_pd(p[3] + k, high);
     }
+    // Each lane reads its own table: one lane at a time (a gather of the four is slower).
     static T Shape(const WaveShaper::Table* const* tables, T x) {
         const __m128d low = _mm256_castpd256_pd128(x);
         const __m128d high = _mm256_extractf128_pd(x, 1);

@@ -19,7 +19,7 @@ struct LaneBiquad {
 
     template <class Get>
     static T Gather(PartialVoice* const* p, Get get) {
-        alignas(32) double values[V::kWidth];
+        alignas(64) double values[V::kWidth];
         for (int l = 0; l < V::kWidth; ++l) values[l] = get(p[l]);
         return V::Load(values);
     }
@@ -36,7 +36,7 @@ struct LaneBiquad {
         y2 = Gather(p, [filter](PartialVoice* v) { return (v->*filter).m_y2; });
     }
     void Store(PartialVoice* const* p, BiquadFilter PartialVoice::*filter) const {
-        alignas(32) double values[4][V::kWidth];
+        alignas(64) double values[4][V::kWidth];
         V::Store(values[0], x1);
         V::Store(values[1], x2);
         V::Store(values[2], y1);
@@ -75,7 +75,7 @@ struct LaneAmp {
         fade = LaneBiquad<V>::Gather(p, [stage](PartialVoice* v) { return (v->*stage).m_fade; });
     }
     void Store(PartialVoice* const* p, AmpStage PartialVoice::*stage) const {
-        alignas(32) double values[V::kWidth];
+        alignas(64) double values[V::kWidth];
         V::Store(values, level);
         for (int l = 0; l < V::kWidth; ++l) (p[l]->*stage).SetLevel(values[l]);
     }
@@ -144,7 +144,7 @@ void ChainLanes(PartialVoice* const* p, int offset, int n) {
         oscAmp.Store(p, &PartialVoice::m_oscAmp);
         vca.Store(p, &PartialVoice::m_vca);
         if (kVcf) {
-            alignas(32) double values[3][W];
+            alignas(64) double values[3][W];
             V::Store(values[0], low);
             V::Store(values[1], band);
             V::Store(values[2], f);

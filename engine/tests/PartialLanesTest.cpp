@@ -76,25 +76,27 @@ struct Note {
     }
 };
 
-// The partials' samples over `frames` in the 16-sample pieces a note renders, side by side at
-// the given width (0: the processor's) or each alone (-1); cut releases them after 1500 frames
-// and fades partial 3 out at 1000.
-std::vector<double> Render(const std::vector<PartialParam>& params, int width, int frames = 4000) {
+enum class Lanes { None, Sse2, Processors };
+
+// The partials' samples over `frames` in the 16-sample pieces a note renders: side by side in
+// SSE2 lanes, in the processor's widest lanes, or each alone. Partial 3 fades out (a cut) at
+// frame 1000 and every partial is released at 1504.
+std::vector<double> Render(const std::vector<PartialParam>& params, Lanes lanes, int frames = 4000) {
     Note note(params);
-    PartialLanes::ForceWidth(width < 0 ? 0 : width);
+    PartialLanes::ForceSse2(lanes == Lanes::Sse2);
     std::vector<double> out;
     for (int done = 0; done < frames; done += kEnvelopeStep) {
         if (done == 1000) note.partials[3]->Truncate();
         if (done == 1504)
             for (PartialVoice* p : note.partials) p->ReleaseEnvelopes();
         const int offset = done % PartialVoice::kMaxBlockFrames;
-        if (width < 0)
+        if (lanes == Lanes::None)
             for (PartialVoice* p : note.partials) p->RenderRange(offset, kEnvelopeStep);
         else
             PartialVoice::RenderSideBySide(note.partials.data(), kPartialCount, offset, kEnvelopeStep);
         for (PartialVoice* p : note.partials) out.insert(out.end(), p->Block() + offset, p->Block() + offset + kEnvelopeStep);
     }
-    PartialLanes::ForceWidth(0);
+    PartialLanes::ForceSse2(false);
     return out;
 }
 
@@ -110,15 +112,16 @@ TEST(PartialLanesTest, TheProcessorsWidestLanesArePicked) {
     }
 #endif
     EXPECT_EQ(PartialLanes::HasAvx2(), avx2);
-    EXPECT_EQ(PartialLanes::Width(), avx2 ? 4 : 2);
-    PartialLanes::ForceWidth(2);
-    EXPECT_EQ(PartialLanes::Width(), 2);
-    PartialLanes::ForceWidth(0);
-    EXPECT_EQ(PartialLanes::Width(), avx2 ? 4 : 2);
+    EXPECT_EQ(PartialLanes::UsesAvx2(), avx2);
+    PartialLanes::ForceSse2(true);
+    EXPECT_FALSE(PartialLanes::UsesAvx2());
+    PartialLanes::ForceSse2(false);
+    EXPECT_EQ(PartialLanes::UsesAvx2(), avx2);
 }
 
-// Two lanes, four lanes (where the processor has them) and every partial alone give the same
-// bits: notes of one kind of every kind, and notes mixing kinds, types and the parallel bank.
+// SSE2 lanes, AVX2 lanes (where the processor has them) and every partial alone give the same
+// bits: notes of one kind of every kind (four or two lanes, then fewer once a partial fades out
+// alone), and notes mixing kinds, types and the parallel bank.
 TEST(PartialLanesTest, EveryWidthRendersTheBitsOfEachPartialAlone) {
     std::vector<std::vector<PartialParam>> notes;
     for (int kind = 0; kind < 16; ++kind) notes.push_back(std::vector<PartialParam>(kPartialCount, OfKind(kind)));
@@ -141,12 +144,12 @@ TEST(PartialLanesTest, EveryWidthRendersTheBitsOfEachPartialAlone) {
     }
     notes.push_back(loud);
     for (size_t n = 0; n < notes.size(); ++n) {
-        const std::vector<double> alone = Render(notes[n], -1);
-        for (int width : {2, 0}) {
-            const std::vector<double> lanes = Render(notes[n], width);
-            ASSERT_EQ(lanes.size(), alone.size());
-            ASSERT_EQ(std::memcmp(lanes.data(), alone.data(), alone.size() * sizeof(double)), 0)
-                << "note " << n << " at width " << (width ? width : PartialLanes::Width());
+        const std::vector<double> alone = Render(notes[n], Lanes::None);
+        for (Lanes lanes : {Lanes::Sse2, Lanes::Processors}) {
+            const std::vector<double> got = Render(notes[n], lanes);
+            ASSERT_EQ(got.size(), alone.size());
+            ASSERT_EQ(std::memcmp(got.data(), alone.data(), alone.size() * sizeof(double)), 0)
+                << "note " << n << (lanes == Lanes::Sse2 ? " in SSE2 lanes" : " in the processor's lanes");
         }
     }
 }
