@@ -381,6 +381,10 @@ void PartialVoice::RenderSideBySide(PartialVoice* const* partials, int count, in
         ++playing;
     }
     const int width = PartialLanes::Width();
+    if (playing < 2 || width < 2) {
+        for (int k = 0; k < playing; ++k) lanes[k]->RenderChain(at[k], n[k]);
+        return;
+    }
     bool done[kMaxSideBySide] = {};
     for (int k = 0; k < playing; ++k) {
         if (done[k]) continue;
