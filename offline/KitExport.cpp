@@ -2,11 +2,13 @@
 
 #include "engine/EngineEvent.h"
 #include "model/FileSystem.h"
+#include "model/TextEncoding.h"
 #include "model/VoiceParam.h"
 #include "offline/OfflineRender.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -52,10 +54,11 @@ bool Cancelled(const KitExportControl& control) {
 }
 
 // One hit of slot at velocity through the renderer's mixer in float: until it stays below the
-// silence level, at most the longest length, trimmed after its last audible sample and faded
-// over its last 5 ms. Empty when the hit is never audible. False when cancelled.
+// silence level, at most the longest length, trimmed after its last audible sample (the fade
+// comes once the hit is at its written rate). Empty when the hit is never audible. False when
+// cancelled.
 bool RenderHit(OfflineRenderer& renderer, int slot, int velocity, const KitExportControl& control,
-               std::vector<float>& interleaved, double& peak) {
+               std::vector<float>& interleaved) {
     KitMixer& mixer = renderer.GetEngine().Mixer();
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
     if (mixer.ActiveNoteCount() > 0) {  // the note before this one fades out first
@@ -67,7 +70,6 @@ bool RenderHit(OfflineRenderer& renderer, int slot, int velocity, const KitExpor
     const std::int64_t longest = static_cast<std::int64_t>(kExportLongestSeconds * kExportRate);
     const std::int64_t quietEnd = static_cast<std::int64_t>(kQuietEndSeconds * kExportRate);
     interleaved.clear();
-    peak = 0.0;
     std::int64_t lastAudible = -1;
     for (std::int64_t done = 0; done < longest;) {
         if (Cancelled(control)) return false;
@@ -84,20 +86,24 @@ bool RenderHit(OfflineRenderer& renderer, int slot, int velocity, const KitExpor
         if (mixer.ActiveNoteCount() == 0) break;
         if (lastAudible < 0 ? done >= longest : done - lastAudible > quietEnd) break;
     }
-    const std::int64_t kept = lastAudible + 1;
-    interleaved.resize(static_cast<size_t>(kept) * kOfflineChannels);
-    const std::int64_t fade = std::min<std::int64_t>(kept, std::llround(kExportFadeMs * kExportRate / 1000.0));
+    interleaved.resize(static_cast<size_t>(lastAudible + 1) * kOfflineChannels);
+    return true;
+}
+
+// Fades the hit (interleaved stereo at rate) over its last 5 ms; its peak, 0..1.
+double FadeOutAndPeak(std::vector<float>& interleaved, int rate) {
+    const std::int64_t kept = static_cast<std::int64_t>(interleaved.size() / kOfflineChannels);
+    const std::int64_t fade = std::min<std::int64_t>(kept, std::llround(kExportFadeMs * rate / 1000.0));
     for (std::int64_t i = 0; i < fade; ++i) {
         const std::int64_t frame = kept - fade + i;
         const float gain = static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
         interleaved[static_cast<size_t>(2 * frame)] *= gain;
         interleaved[static_cast<size_t>(2 * frame + 1)] *= gain;
     }
-    peak = 0.0;
+    double peak = 0.0;
     for (const float x : interleaved)
         if (std::isfinite(x)) peak = std::max(peak, static_cast<double>(std::fabs(x)));
-    peak = std::min(peak, 1.0);
-    return true;
+    return std::min(peak, 1.0);
 }
 
 void IdleFrames(OfflineRenderer& renderer, int frames) {
@@ -124,6 +130,57 @@ int ExportChokeGroupOf(const ExportSlot& slot) {
     if (slot.rules.chokeGroup != PlayRules::kNoChokeGroup) return slot.rules.chokeGroup;
     if (slot.rules.trigger == TriggerMode::Mono) return 100 + slot.slot + 1;
     return 0;
+}
+
+int ExportChokeFadeMs(const KitExport& kit, const ExportSlot& slot) {
+    const int group = ExportChokeGroupOf(slot);
+    int ms = 0;
+    for (const ExportSlot& other : kit.slots)
+        if (ExportChokeGroupOf(other) == group) ms = std::max(ms, other.rules.chokeMs);
+    return std::clamp(ms, PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs);
+}
+
+std::vector<int> ExportKeysOf(const ExportSlot& slot) {
+    std::vector<int> keys;
+    if (slot.note >= 0 && slot.note <= 127) keys.push_back(slot.note);
+    if (slot.rules.secondNote >= 0 && slot.rules.secondNote <= 127 && slot.rules.secondNote != slot.note)
+        keys.push_back(slot.rules.secondNote);
+    return keys;
+}
+
+std::string ExportNumber(double value, int decimals) {
+    if (!std::isfinite(value)) value = 0.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+    std::string out = text;
+    for (char& c : out)
+        if (c == ',') c = '.';
+    return out;
+}
+
+std::string ExportXmlText(const std::wstring& text) {
+    std::string out;
+    for (const char c : EncodeUtf8(text)) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default:
+                // Control characters other than tab and line breaks are not allowed in XML 1.0.
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+        }
+    }
+    return out;
+}
+
+bool WriteExportText(const std::wstring& path, const std::string& text) {
+    std::ofstream out(PathFromWide(path), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return !out.fail();
 }
 
 bool VoiceVariesFromHitToHit(const VoiceParam& voice) {
@@ -171,6 +228,10 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
                                 const std::wstring& folder, KitExport& kit, const KitExportControl& control,
                                 std::wstring& error) {
     const std::wstring base = WithSeparator(folder);
+    if (!IsExportRate(options.rate) || (options.rate != kExportRate && !options.convert)) {
+        error = L"no converter to " + std::to_wstring(options.rate) + L" Hz";
+        return KitExportResult::Failed;
+    }
     const std::vector<VelocityLayer> velocities = VelocityLayers(options.layers);
     const int roundRobins = std::clamp(options.roundRobins, kMinExportRoundRobins, kMaxExportRoundRobins);
     std::error_code ec;
@@ -181,13 +242,13 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
     }
     kit = KitExport{};
     kit.kitName = KitNameOf(kitPath);
-    kit.rate = kExportRate;
+    kit.rate = options.rate;
     kit.roundRobins = roundRobins;
     std::vector<ExportSlot> slots(kSlotCount);
     std::vector<bool> silent(kSlotCount, false);
     const int layerCount = static_cast<int>(velocities.size());
     int total = 0, done = 0;
-    std::vector<float> samples;
+    std::vector<float> samples, converted;
     for (int rr = 0; rr < roundRobins; ++rr) {
         // One engine per round robin, seeded for it: the seeded sequence is process-wide, so one
         // renderer lives at a time.
@@ -227,8 +288,7 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
             source.m_slots[static_cast<size_t>(s)].level.store(1.0);
             source.m_slots[static_cast<size_t>(s)].pan.store(0.5);
             for (int layer = layerCount - 1; layer >= 0; --layer) {  // the loudest first: it tells a silent slot
-                double peak = 0.0;
-                if (!RenderHit(renderer, s, velocities[static_cast<size_t>(layer)].high, control, samples, peak))
+                if (!RenderHit(renderer, s, velocities[static_cast<size_t>(layer)].high, control, samples))
                     return KitExportResult::Cancelled;
                 if (samples.empty() && layer == layerCount - 1 && rr == 0) {
                     silent[static_cast<size_t>(s)] = true;
@@ -239,9 +299,16 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
                 ExportHit hit;
                 hit.file = HitFileName(slot.code, s, layer, rr);
                 if (samples.empty()) samples.assign(2 * kOfflineChannels, 0.0f);  // a quiet layer still plays
+                if (options.rate != kExportRate) {
+                    if (!options.convert(samples, kOfflineChannels, options.rate, converted) || converted.empty()) {
+                        error = L"the hit " + hit.file + L" could not be converted to " + std::to_wstring(options.rate) + L" Hz";
+                        return KitExportResult::Failed;
+                    }
+                    samples.swap(converted);
+                }
+                hit.peak = FadeOutAndPeak(samples, options.rate);
                 hit.frames = static_cast<std::int64_t>(samples.size() / kOfflineChannels);
-                hit.peak = peak;
-                if (!WritePcm24Wave(base + hit.file, kOfflineChannels, kExportRate, samples)) {
+                if (!WritePcm24Wave(base + hit.file, kOfflineChannels, options.rate, samples)) {
                     error = base + hit.file;
                     return KitExportResult::Failed;
                 }
@@ -260,6 +327,10 @@ KitExportResult ExportKit(const std::wstring& kitPath, const std::wstring& desti
                           const std::vector<KitExportWriter>& writers, const KitExportControl& control,
                           std::wstring& error) {
     const std::wstring target = WithoutSeparator(destination);
+    if (!IsExportRate(options.rate) || (options.rate != kExportRate && !options.convert)) {
+        error = L"Could not export at " + std::to_wstring(options.rate) + L" Hz: this build has no converter to that rate";
+        return KitExportResult::Failed;
+    }
     const std::filesystem::path targetPath = PathFromWide(target);
     const std::filesystem::path building = PathFromWide(target + L".export-tmp");
     const std::filesystem::path replaced = PathFromWide(target + L".export-old");
@@ -280,6 +351,8 @@ KitExportResult ExportKit(const std::wstring& kitPath, const std::wstring& desti
     if (rendered != KitExportResult::Done) {
         const KitExportResult result = fail(rendered);
         if (rendered == KitExportResult::Failed && detail == kitPath) error = L"Could not read the kit " + kitPath;
+        if (rendered == KitExportResult::Failed && detail.rfind(L"the hit ", 0) == 0)
+            error = L"Could not export into " + target + L": " + detail;
         return result;
     }
     for (const KitExportWriter& write : writers) {

@@ -26,6 +26,13 @@ constexpr double kExportLongestSeconds = 10.0;
 constexpr double kExportFadeMs = 5.0;
 // The rate the hits are written at. The engine runs at this rate; another one needs a resampler.
 constexpr int kExportRate = 44100;
+// The rates an export can be written at: the engine's, and 48000 through a resampler.
+constexpr int kExportRates[] = {kExportRate, 48000};
+inline bool IsExportRate(int rate) {
+    for (const int r : kExportRates)
+        if (r == rate) return true;
+    return false;
+}
 
 struct VelocityLayer {
     int low = 1;    // 1..127
@@ -72,11 +79,29 @@ struct KitExport {
 // group 1..8 (whose slots then also stop their own earlier hits: the formats name one group per
 // sound), 100 + slot number for a mono slot in no group, 0 for none.
 int ExportChokeGroupOf(const ExportSlot& slot);
+// The fade (ms) a slot's sounding hits get when a hit of its group stops them, for formats that
+// give a stopped sound one fade: the longest choke time among the slots of its group.
+int ExportChokeFadeMs(const KitExport& kit, const ExportSlot& slot);
+// The keys a slot answers, 0..127: its note, then its second note when it has another one.
+std::vector<int> ExportKeysOf(const ExportSlot& slot);
+// For the formats' texts: a number with that many decimals (never the locale's comma), and text
+// as UTF-8 with the characters XML reserves escaped (for content and attribute values alike).
+std::string ExportNumber(double value, int decimals);
+std::string ExportXmlText(const std::wstring& text);
+// Writes text as the whole file at path. False when it cannot be written completely.
+bool WriteExportText(const std::wstring& path, const std::string& text);
+
+// Converts interleaved frames of channels from the engine's rate to rate (frames in, frames out);
+// false when it cannot.
+using ExportRateConverter =
+    std::function<bool(const std::vector<float>& in, int channels, int rate, std::vector<float>& out)>;
 
 struct KitExportOptions {
     int layers = kDefaultExportLayers;            // limited to 1..32
     int roundRobins = kDefaultExportRoundRobins;  // limited to 1..16
     int seed = 1;  // round robin r is rendered by an engine seeded with seed + r
+    int rate = kExportRate;  // one of kExportRates; any but the engine's needs convert
+    ExportRateConverter convert;
 };
 
 struct KitExportControl {
@@ -92,8 +117,10 @@ enum class KitExportResult { Done, Cancelled, Failed };
 using KitExportWriter = std::function<bool(const KitExport& kit, const std::wstring& folder)>;
 
 // Renders the kit file's hits (an empty path: the built-in default kit) into folder/samples and
-// describes them in kit. Failed with error set when the kit cannot be read or a file cannot be
-// written; Cancelled when the flag was set.
+// describes them in kit. At another rate than the engine's each hit is converted before its fade.
+// Failed with error set when the kit cannot be read, the rate is not one of kExportRates or has
+// no converter, a hit cannot be converted or a file cannot be written; Cancelled when the flag
+// was set.
 KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOptions& options,
                                 const std::wstring& folder, KitExport& kit, const KitExportControl& control,
                                 std::wstring& error);

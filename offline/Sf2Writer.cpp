@@ -101,10 +101,7 @@ std::vector<std::uint8_t> Sf2Bytes(const KitExport& kit, const std::wstring& fol
         const double level = std::isfinite(slot.level) && slot.level > 0.0 ? slot.level : 1e-7;
         const int attenuation = static_cast<int>(std::lround(std::clamp(-200.0 * std::log10(level) / kAttenuationScale, 0.0, 1440.0)));
         const int pan = static_cast<int>(std::lround((std::clamp(slot.pan, 0.0, 1.0) - 0.5) * 1000.0));
-        std::vector<int> keys;
-        if (slot.note >= 0 && slot.note <= 127) keys.push_back(slot.note);
-        if (slot.rules.secondNote >= 0 && slot.rules.secondNote <= 127 && slot.rules.secondNote != slot.note)
-            keys.push_back(slot.rules.secondNote);
+        const std::vector<int> keys = ExportKeysOf(slot);
         for (const ExportLayer& layer : slot.layers) {
             if (layer.hits.empty()) continue;
             Stereo24 hit;

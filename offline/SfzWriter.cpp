@@ -9,26 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-// The fade a region of slot gets when it is stopped: the longest choke time among the slots
-// whose hits stop it.
-int OffTimeMs(const KitExport& kit, const ExportSlot& slot) {
-    const int group = ExportChokeGroupOf(slot);
-    int ms = 0;
-    for (const ExportSlot& other : kit.slots)
-        if (ExportChokeGroupOf(other) == group) ms = std::max(ms, other.rules.chokeMs);
-    return std::clamp(ms, PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs);
-}
-
-std::string Number(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-}  // namespace
-
 std::string SfzText(const KitExport& kit) {
     std::ostringstream out;
     out << "// " << EncodeUtf8(kit.kitName) << ": a Vandra kit, " << kit.slots.size() << " slots at "
@@ -39,17 +19,13 @@ std::string SfzText(const KitExport& kit) {
         const double level = std::isfinite(slot.level) ? slot.level : 1.0;
         const double db = level > 0.0 ? std::clamp(20.0 * std::log10(level), -144.0, 6.0) : -144.0;
         const double pan = std::isfinite(slot.pan) ? std::clamp(slot.pan, 0.0, 1.0) : 0.5;
-        out << " volume=" << Number(db, 2) << " pan=" << Number((pan - 0.5) * 200.0, 1);
+        out << " volume=" << ExportNumber(db, 2) << " pan=" << ExportNumber((pan - 0.5) * 200.0, 1);
         const int group = ExportChokeGroupOf(slot);
         if (group != 0)
             out << " group=" << group << " off_by=" << group << " off_mode=time off_time="
-                << Number(OffTimeMs(kit, slot) / 1000.0, 3);
+                << ExportNumber(ExportChokeFadeMs(kit, slot) / 1000.0, 3);
         out << "\n";
-        std::vector<int> keys;
-        if (slot.note >= 0 && slot.note <= 127) keys.push_back(slot.note);
-        if (slot.rules.secondNote >= 0 && slot.rules.secondNote <= 127 && slot.rules.secondNote != slot.note)
-            keys.push_back(slot.rules.secondNote);
-        for (const int key : keys)
+        for (const int key : ExportKeysOf(slot))
             for (const ExportLayer& layer : slot.layers) {
                 const int count = static_cast<int>(layer.hits.size());
                 for (int rr = 0; rr < count; ++rr) {
@@ -73,10 +49,5 @@ std::wstring SfzFileName(const KitExport& kit) {
 }
 
 bool WriteSfz(const KitExport& kit, const std::wstring& folder) {
-    const std::string text = SfzText(kit);
-    std::ofstream out(PathFromWide(folder + SfzFileName(kit)), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
+    return WriteExportText(folder + SfzFileName(kit), SfzText(kit));
 }

@@ -10,12 +10,19 @@ namespace {
 
 constexpr int kChannels = PluginCore::kChannels;
 
+// The recipe every conversion of the engine's output uses: split channels for the instrument,
+// interleaved ones for a whole piece; high quality (20 bits, linear phase); one thread.
+struct Recipe {
+    soxr_io_spec_t io;
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    explicit Recipe(soxr_datatype_t type) : io(soxr_io_spec(type, type)) {}
+};
+
 soxr* CreateConverter(double hostRate, unsigned channels) {
     soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr* converter = soxr_create(kEngineRate, hostRate, channels, &error, &io, &quality, &runtime);
+    const Recipe recipe(SOXR_FLOAT32_S);
+    soxr* converter = soxr_create(kEngineRate, hostRate, channels, &error, &recipe.io, &recipe.quality, &recipe.runtime);
     if (error) {
         soxr_delete(converter);
         return nullptr;
@@ -49,6 +56,26 @@ long Shortfall(double hostRate, int part) {
 }
 
 }  // namespace
+
+bool ConvertFromEngineRate(const std::vector<float>& in, int channels, double rate, std::vector<float>& out) {
+    out.clear();
+    if (channels < 1 || channels > 32 || !(rate >= 8000.0 && rate <= 384000.0) || in.size() % static_cast<size_t>(channels) != 0)
+        return false;
+    const size_t frames = in.size() / static_cast<size_t>(channels);
+    if (frames == 0) return true;
+    const size_t wanted = static_cast<size_t>(std::llround(static_cast<double>(frames) * rate / kEngineRate));
+    out.assign((wanted + 16) * static_cast<size_t>(channels), 0.0f);
+    const Recipe recipe(SOXR_FLOAT32_I);
+    size_t used = 0, done = 0;
+    const soxr_error_t error = soxr_oneshot(kEngineRate, rate, static_cast<unsigned>(channels), in.data(), frames, &used,
+                                            out.data(), wanted + 16, &done, &recipe.io, &recipe.quality, &recipe.runtime);
+    if (error || used != frames) {
+        out.clear();
+        return false;
+    }
+    out.resize(std::min(done, wanted) * static_cast<size_t>(channels));
+    return true;
+}
 
 HostRateInstrument::HostRateInstrument(double hostRate, PluginCore::LogFunction log, int seed, int maxBlock)
     : m_core(std::move(log), seed), m_hostRate(hostRate), m_ratio(kEngineRate / hostRate) {

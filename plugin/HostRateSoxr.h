@@ -17,6 +17,12 @@
 
 struct soxr;
 
+// The engine's frames (interleaved, channels 1..32, at 44100 Hz) converted to rate (8000..384000
+// Hz) in one piece by the same recipe as the instrument's output, the converter's own delay taken
+// out: the output starts where the input does and holds its length at the new rate. For offline
+// use (the kit export): it allocates. False when the converter cannot be made or fails.
+bool ConvertFromEngineRate(const std::vector<float>& in, int channels, double rate, std::vector<float>& out);
+
 class HostRateInstrument {
 public:
     // Host blocks longer than this are processed in parts of this length.

@@ -19,9 +19,10 @@ PKGS=(
 PKGS+=(libsoxr-dev lv2-dev sordi liblilv-dev lilv-utils jalv jackd2)
 # The kit exported for samplers is played by a real one: FluidSynth plays the SoundFont.
 PKGS+=(fluidsynth)
-# Hydrogen's command line checks the exported drumkit (its schema comes with it), DrumGizmo's plays
-# the exported DrumGizmo kit, and Ardour's headless session tool loads the plugins in a real DAW.
-PKGS+=(hydrogen drumgizmo ardour)
+# Hydrogen's command line checks the exported drumkit (its schema comes with it; xmllint validates
+# against it), DrumGizmo's plays the exported DrumGizmo kit, and Ardour's headless session tool
+# loads the plugins in a real DAW.
+PKGS+=(hydrogen libxml2-utils drumgizmo ardour)
 # The 32-bit check: the portable core built as static i686 Linux code and run under qemu-i386.
 # libc6:i386 brings the 32-bit gconv modules through which that code decodes kit files (code
 # page 932); the tests point GCONV_PATH at them.

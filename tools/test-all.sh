@@ -15,11 +15,16 @@ stage() {
   stage_names+=("$1"); stage_seconds+=($((SECONDS - stage_start))); stage_start=$SECONDS
 }
 
-cmake -S . -B "$B/native" -G Ninja -DVANDRA_SANITIZE=ON
+# The sanitizer builds compile at -O1 with line tables only: their reports keep file and line, the
+# tests run as fast, and the build takes half the processor time of -O2 -g (the arithmetic is the
+# same IEEE doubles: the renders and the golden checksums do not change).
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+cmake -S . -B "$B/native" -G Ninja -DVANDRA_SANITIZE=ON "${sanitizer_flags[@]}"
 cmake -S . -B "$B/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
 cmake -S . -B "$B/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
 
-cmake -S . -B "$B/native-tsan" -G Ninja -DVANDRA_TSAN=ON
+cmake -S . -B "$B/native-tsan" -G Ninja -DVANDRA_TSAN=ON "${sanitizer_flags[@]}"
 stage "install and configure"
 
 cmake --build "$B/native" -j "$jobs"
@@ -38,17 +43,25 @@ status=0
 # What failed, said again at the very end: the tail of a long log is what a reader sees first.
 failed=()
 fail() { status=1; failed+=("$1"); }
+# The lines of the LV2 test hosts' output that carry their figures.
+lv2_figures='^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|vandra-lv2-dll-host|Found)|tests passed|Failed'
 echo "== native tests"
 (cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^lv2_') || fail "native tests"
 stage "native tests"
-echo "== the LV2 bundle: lv2_validate and the liblilv test host against vandra-render"
-(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E '^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|Found)|tests passed|Failed') ||
+echo "== the LV2 bundle: lv2_validate and the test hosts (liblilv, and the bare binary) against vandra-render"
+(cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") ||
   fail "LV2 bundle"
 # jalv loads a bundle built without sanitizers (their runtime cannot come into a host).
 echo "== the LV2 bundle in jalv under jackd's dummy driver, with jack_midiseq playing"
 { cmake -S . -B "$B/lv2" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null &&
   cmake --build "$B/lv2" -j "$jobs" --target vandra_lv2 > /dev/null &&
   bash lv2/host/jalv-run.sh "$B/lv2/vandra.lv2" 10; } || fail "LV2 bundle in jalv"
+echo "== the LV2 bundle in Ardour 7 (ardour7-lua, headless) under jackd's dummy driver"
+# JACK's dummy server now and then loses a client request under load ("Could not read result",
+# then no connection): a failed check runs once more, and both runs are printed.
+{ bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5 ||
+  { echo "(the Ardour check failed; running it once more)";
+    bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5; }; } || fail "LV2 bundle in Ardour"
 stage "LV2 bundle in hosts"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
@@ -59,8 +72,11 @@ export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 # The Windows tests drive real windows under Wine, whose desktop now and then loses an input
 # event under load: a test that fails is run again (up to four runs), and every run is printed.
-(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4) || fail "win64 tests under wine64"
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^lv2_') || fail "win64 tests under wine64"
 stage "win64 tests under wine64"
+echo "== the Windows LV2 binary (vandra.dll) in the bare test host under wine64, against the Windows vandra-render"
+(cd "$B/win64" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") || fail "Windows LV2 binary"
+stage "Windows LV2 binary"
 echo "== the same MIDI rendering from the native and the Windows build"
 bash tools/vandra-render/compare-builds.sh "$B/native/tools/vandra-render/vandra-render" \
   "$B/win64/tools/vandra-render/vandra-render.exe" || fail "native and Windows renderings"

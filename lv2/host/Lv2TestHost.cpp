@@ -12,9 +12,7 @@
 // usage: vandra-lv2-host BUNDLE_DIR PATTERN.mid PATTERN.wav TOM.mid TOM.wav [KIT.allprm]
 // (the WAV files rendered by vandra-render --midi --channel omni --note-off with the seed that
 // VANDRA_LV2_SEED gives the plugin). Exit code 0 when every check passed.
-#include "engine/NoteMix.h"
-#include "offline/OfflineRender.h"
-#include "testsupport/SignalMeasures.h"
+#include "lv2/host/HostSupport.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -41,55 +39,13 @@
 #include <string>
 #include <vector>
 
+using namespace lv2host;
+
 namespace {
 
 const char* const kPluginUri = "urn:vandra:lv2:drums";
 constexpr int kMaxBlock = 4096;
 
-std::vector<std::string> g_uris;
-std::map<std::string, LV2_URID> g_ids;
-std::vector<std::string> g_log;
-
-LV2_URID Map(LV2_URID_Map_Handle, const char* uri) {
-    auto found = g_ids.find(uri);
-    if (found != g_ids.end()) return found->second;
-    g_uris.push_back(uri);
-    return g_ids[uri] = static_cast<LV2_URID>(g_uris.size());
-}
-
-int LogV(LV2_Log_Handle, LV2_URID, const char* format, va_list args) {
-    char text[2048];
-    const int n = std::vsnprintf(text, sizeof text, format, args);
-    g_log.emplace_back(text);
-    std::fprintf(stderr, "plugin log: %s", text);
-    return n;
-}
-int LogF(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int n = LogV(handle, type, format, args);
-    va_end(args);
-    return n;
-}
-
-struct Message {
-    std::int64_t frame;  // at the host's rate
-    std::uint8_t bytes[3];
-};
-
-// The state as the plugin stored it: key -> value and type.
-struct Stored {
-    std::string value;
-    std::uint32_t type = 0;
-    bool operator==(const Stored& other) const { return value == other.value && type == other.type; }
-};
-using StateBlob = std::map<std::uint32_t, Stored>;
-
-LV2_State_Status Store(LV2_State_Handle handle, std::uint32_t key, const void* value, size_t size, std::uint32_t type,
-                       std::uint32_t) {
-    (*static_cast<StateBlob*>(handle))[key] = {std::string(static_cast<const char*>(value), size), type};
-    return LV2_STATE_SUCCESS;
-}
 // The worker as a host offers it: requests kept until the block has run, then done in order.
 struct Work {
     std::vector<std::string> requests, responses;
@@ -101,16 +57,6 @@ LV2_Worker_Status Schedule(LV2_Worker_Schedule_Handle handle, uint32_t size, con
 LV2_Worker_Status Respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
     static_cast<Work*>(handle)->responses.emplace_back(static_cast<const char*>(data), size);
     return LV2_WORKER_SUCCESS;
-}
-
-const void* Retrieve(LV2_State_Handle handle, std::uint32_t key, size_t* size, std::uint32_t* type, std::uint32_t* flags) {
-    StateBlob& blob = *static_cast<StateBlob*>(handle);
-    auto found = blob.find(key);
-    if (found == blob.end()) return nullptr;
-    *size = found->second.value.size();
-    *type = found->second.type;
-    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-    return found->second.value.data();
 }
 
 class Host {
@@ -131,12 +77,6 @@ public:
     ~Host() { lilv_world_free(m_world); }
     bool Found() const { return m_plugin != nullptr; }
 
-    struct Run {
-        std::vector<float> left, right;
-        int latency = -1;
-        bool instantiated = false;
-    };
-
     // One fresh instance: restores `restore` when given, sets the kit file property when `kit` is
     // given (and reports in kitAnnounced whether the plugin then announced that path), plays the
     // messages in blocks for frames after the reported latency, and saves its state into `save`
@@ -147,18 +87,9 @@ public:
         Run result;
         Work work;
         LV2_Worker_Schedule schedule{&work, Schedule};
-        LV2_URID_Map map{nullptr, Map};
-        LV2_Log_Log log{nullptr, LogF, LogV};
-        const std::int32_t maxBlock = kMaxBlock;
-        const LV2_Options_Option options[] = {
-            {LV2_OPTIONS_INSTANCE, 0, Map(nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof maxBlock,
-             Map(nullptr, LV2_ATOM__Int), &maxBlock},
-            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
-        const LV2_Feature mapFeature{LV2_URID__map, &map}, logFeature{LV2_LOG__log, &log},
-            optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)},
-            workerFeature{LV2_WORKER__schedule, &schedule};
-        const LV2_Feature* features[] = {&mapFeature, &logFeature, &optionsFeature, &workerFeature, nullptr};
-        LilvInstance* instance = lilv_plugin_instantiate(m_plugin, rate, features);
+        const LV2_Feature workerFeature{LV2_WORKER__schedule, &schedule};
+        HostFeatures features(kMaxBlock, &workerFeature);
+        LilvInstance* instance = lilv_plugin_instantiate(m_plugin, rate, features.list);
         if (!instance) return result;
         result.instantiated = true;
         const auto* state = static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
@@ -199,7 +130,7 @@ public:
         lilv_instance_activate(instance);
 
         LV2_Atom_Forge forge;
-        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_init(&forge, &features.map);
         const LV2_URID midiEvent = Map(nullptr, LV2_MIDI__MidiEvent);
         const LV2_URID kitKey = Map(nullptr, "urn:vandra:lv2:drums#kit");
         const auto* worker = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
@@ -220,12 +151,7 @@ public:
                 lv2_atom_forge_pop(&forge, &object);
                 setKit.clear();
             }
-            while (next < list.size() && list[next].frame < at + n) {
-                lv2_atom_forge_frame_time(&forge, list[next].frame - at);
-                lv2_atom_forge_atom(&forge, 3, midiEvent);
-                lv2_atom_forge_write(&forge, list[next].bytes, 3);
-                ++next;
-            }
+            ForgeMidi(forge, midiEvent, list, next, at, n);
             lv2_atom_forge_pop(&forge, &frame);
             auto* out = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
             out->atom.size = static_cast<uint32_t>(notify.size() * 8 - sizeof(LV2_Atom));
@@ -248,34 +174,11 @@ public:
                 if (worker) worker->work_response(lilv_instance_get_handle(instance), static_cast<uint32_t>(response.size()), response.data());
             work.responses.clear();
         };
-        if (!before.empty() || !kit.empty()) {
-            size_t next = 0;
-            runBlock(block, before, next, 0);
-            // The messages act once the plugin's segment delay has passed.
-            for (int i = 0; i < 8; ++i) runBlock(block, {}, next, 0);
-        }
+        if (!before.empty() || !kit.empty()) PlayBefore(block, before, runBlock);
         if (save && state) state->save(lilv_instance_get_handle(instance), Store, save, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
         (void)midiPort;
-        size_t next = 0;
-        std::int64_t total = -1;
-        for (std::int64_t done = 0; total < 0 || done < total;) {
-            const int n = static_cast<int>(total < 0 ? block : std::min<std::int64_t>(block, total - done));
-            runBlock(n, messages, next, done);
-            if (result.latency < 0 && latencyPort >= 0) {
-                result.latency = static_cast<int>(controls[static_cast<size_t>(latencyPort)]);
-                total = frames + result.latency;
-            } else if (total < 0) {
-                total = frames;
-            }
-            for (int i = 0; i < n; ++i) {
-                result.left.push_back(audio[static_cast<size_t>(mainLeft)][static_cast<size_t>(i)]);
-                result.right.push_back(audio[static_cast<size_t>(mainRight)][static_cast<size_t>(i)]);
-            }
-            done += n;
-        }
-        const size_t skip = static_cast<size_t>(std::max(result.latency, 0));
-        result.left.erase(result.left.begin(), result.left.begin() + static_cast<std::ptrdiff_t>(skip));
-        result.right.erase(result.right.begin(), result.right.begin() + static_cast<std::ptrdiff_t>(skip));
+        PlayMessages(result, block, messages, frames, latencyPort >= 0 ? &controls[static_cast<size_t>(latencyPort)] : nullptr,
+                     audio[static_cast<size_t>(mainLeft)].data(), audio[static_cast<size_t>(mainRight)].data(), runBlock);
         if (kitAnnounced) *kitAnnounced = announced;
         lilv_instance_deactivate(instance);
         lilv_instance_free(instance);
@@ -286,41 +189,6 @@ private:
     LilvWorld* m_world = nullptr;
     const LilvPlugin* m_plugin = nullptr;
 };
-
-// The 16-bit stereo frames of a WAV file vandra-render wrote.
-bool ReadWave(const std::string& path, std::vector<std::int16_t>& samples) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            samples.resize(std::min<size_t>(size, bytes.size() - at - 8) / 2);
-            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-            return true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
-}
-
-std::vector<Message> AtRate(const std::vector<TimedMidiMessage>& messages, double rate) {
-    std::vector<Message> list;
-    for (const TimedMidiMessage& m : messages)
-        list.push_back({std::llround(static_cast<double>(m.frame) * rate / kEngineRate),
-                        {static_cast<std::uint8_t>(m.message), static_cast<std::uint8_t>(m.message >> 8),
-                         static_cast<std::uint8_t>(m.message >> 16)}});
-    return list;
-}
-
-int g_failures = 0;
-void Check(bool ok, const std::string& what) {
-    if (!ok) {
-        ++g_failures;
-        std::printf("FAILED: %s\n", what.c_str());
-    }
-}
 
 }  // namespace
 
@@ -337,82 +205,9 @@ int main(int argc, char** argv) {
         std::printf("FAILED: no plugin %s in %s\n", kPluginUri, argv[1]);
         return 1;
     }
-    std::vector<TimedMidiMessage> pattern, tom;
-    std::string error;
-    std::vector<std::int16_t> reference, tomReference;
-    if (!ReadMidiFileMessages(std::wstring(argv[2], argv[2] + std::strlen(argv[2])), pattern, error) ||
-        !ReadMidiFileMessages(std::wstring(argv[4], argv[4] + std::strlen(argv[4])), tom, error) ||
-        !ReadWave(argv[3], reference) || !ReadWave(argv[5], tomReference)) {
-        std::printf("FAILED: cannot read the inputs %s\n", error.c_str());
-        return 1;
-    }
-    const std::int64_t frames = static_cast<std::int64_t>(reference.size() / 2);
-
-    // 44100: frame for frame, in every block size.
-    std::vector<float> firstLeft;
-    for (int block : {1, 37, 64, 512, 4096}) {
-        const Host::Run run = host.Play(kEngineRate, block, AtRate(pattern, kEngineRate), frames);
-        Check(run.instantiated, "instantiate at 44100");
-        long differing = 0;
-        for (std::int64_t i = 0; i < frames; ++i)
-            differing += ToPcm16(run.left[static_cast<size_t>(i)]) != reference[static_cast<size_t>(2 * i)] ||
-                         ToPcm16(run.right[static_cast<size_t>(i)]) != reference[static_cast<size_t>(2 * i + 1)];
-        std::printf("44100 Hz, block %4d: latency %d frames; %lld frames, %ld differ from vandra-render --midi\n", block,
-                    run.latency, static_cast<long long>(frames), differing);
-        Check(differing == 0, "44100 Hz equals vandra-render in blocks of " + std::to_string(block));
-        if (firstLeft.empty()) firstLeft = run.left;
-        Check(run.left == firstLeft, "block " + std::to_string(block) + " gives the same floats as block 1");
-    }
-
-    // Other rates: onsets, pitch, level.
-    const StereoFloat ref = FloatFromPcm16(reference);
-    const StereoFloat tomRef = FloatFromPcm16(tomReference);
-    for (double rate : {48000.0, 96000.0}) {
-        const auto hostFrames = static_cast<std::int64_t>(std::ceil(static_cast<double>(frames) * rate / kEngineRate));
-        const Host::Run run = host.Play(rate, 512, AtRate(pattern, rate), hostFrames);
-        Check(run.instantiated, "instantiate at " + std::to_string(rate));
-        if (!run.instantiated) continue;
-        double worst = 0;
-        int hits = 0;
-        for (const TimedMidiMessage& m : pattern) {
-            if ((m.message & 0xF0) != 0x90 || ((m.message >> 16) & 0x7F) == 0) continue;
-            const double at = HitOnset(ref.left, kEngineRate, m.frame, 441);
-            const double there = HitOnset(run.left, rate, std::llround(m.frame * rate / kEngineRate), std::llround(0.01 * rate));
-            if (at < 0 || there < 0) continue;
-            worst = std::max(worst, std::fabs(there - at));
-            ++hits;
-        }
-        const double level = 20 * std::log10(StretchRms(run.left, 0, run.left.size()) / StretchRms(ref.left, 0, ref.left.size()));
-        const Host::Run tone = host.Play(rate, 512, AtRate(tom, rate), std::llround(rate / 4));
-        const double refPeriod = TonePeriod(tomRef.left, 441, 1764, 20, 1200);
-        const double hostPeriod = TonePeriod(tone.left, std::llround(0.01 * rate), static_cast<int>(0.04 * rate),
-                                             static_cast<int>(20 * rate / kEngineRate), static_cast<int>(1200 * rate / kEngineRate));
-        const double cents = 1200 * std::log2((rate / hostPeriod) / (kEngineRate / refPeriod));
-        std::printf("%.0f Hz: latency %d frames (%.2f ms); %d hits, worst onset %.3f ms; tom pitch %+.3f cents; level %+.3f dB\n",
-                    rate, run.latency, 1000.0 * run.latency / rate, hits, 1000 * worst, cents, level);
-        Check(hits > 4 && worst < 0.0005, "onsets within 0.5 ms at " + std::to_string(rate));
-        Check(std::fabs(cents) < 1.0, "pitch within 1 cent at " + std::to_string(rate));
-        Check(std::fabs(level) < 0.2, "level within 0.2 dB at " + std::to_string(rate));
-    }
-
-    // State: saved after controllers moved the kit, restored into fresh instances.
-    const std::vector<Message> moves = {{0, {0xB9, 91, 40}}, {0, {0xB9, 76, 0}}, {0, {0xB9, 7, 110}}};
-    StateBlob saved;
-    const std::vector<Message> list = AtRate(pattern, kEngineRate);
-    host.Play(kEngineRate, 256, {}, 1, nullptr, &saved, moves);
-    const Host::Run factory = host.Play(kEngineRate, 256, list, frames);
-    const Host::Run restoredA = host.Play(kEngineRate, 256, list, frames, &saved);
-    const Host::Run restoredB = host.Play(kEngineRate, 64, list, frames, &saved);
-    StateBlob again;
-    host.Play(kEngineRate, 256, {}, 1, &saved, &again);
-    const bool sameState = again == saved;
-    std::printf("state: %zu values saved (%zu bytes); restored twice: %s; state saved again: %s; differs from the factory kit: %s\n",
-                saved.size(), saved.empty() ? 0 : saved.begin()->second.value.size(),
-                restoredA.left == restoredB.left ? "identical" : "different", sameState ? "the same" : "changed",
-                restoredA.left != factory.left ? "yes" : "no");
-    Check(!saved.empty() && restoredA.left == restoredB.left && sameState && restoredA.left != factory.left,
-          "state round trip");
-
+    Inputs inputs;
+    if (!ReadInputs(argv + 2, inputs)) return 1;
+    CheckPlayback(host, inputs, {1, 37, 64, 512, 4096});
     // The kit file property: the host's file chooser sets it, the worker loads the file, the
     // plugin announces the path and keeps it in its state, and the kit plays as the built-in one
     // (the same factory kit, from its files).
@@ -433,18 +228,6 @@ int main(int argc, char** argv) {
         Check(announced && kept && sameKit, "kit file property");
     }
 
-    // Damaged state: the factory kit and a log line.
-    StateBlob damaged = saved;
-    for (auto& entry : damaged)
-        if (entry.second.value.size() > 100) entry.second.value.resize(entry.second.value.size() / 3);
-    const size_t logBefore = g_log.size();
-    const Host::Run afterDamage = host.Play(kEngineRate, 256, list, frames, &damaged);
-    bool logged = false;
-    for (size_t i = logBefore; i < g_log.size(); ++i) logged = logged || g_log[i].find("refused") != std::string::npos;
-    std::printf("damaged state: %s; plays the factory kit: %s\n", logged ? "refused with a log line" : "no log line",
-                afterDamage.left == factory.left ? "yes" : "no");
-    Check(logged && afterDamage.left == factory.left, "damaged state gives the factory kit and a log line");
-
-    std::printf(g_failures ? "vandra-lv2-host: %d checks FAILED\n" : "vandra-lv2-host: all checks passed\n", g_failures);
-    return g_failures ? 1 : 0;
+    std::printf(Failures() ? "vandra-lv2-host: %d checks FAILED\n" : "vandra-lv2-host: all checks passed\n", Failures());
+    return Failures() ? 1 : 0;
 }

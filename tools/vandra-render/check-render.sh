@@ -92,6 +92,8 @@ usage --export sfz --output "$out/u.wav" --slot 1
 usage --export sfz --output "$out/u.wav" --layers 33
 usage --export sfz --output "$out/u.wav" --round-robins 0
 usage --layers 4 --output "$out/u.wav"
+usage --export hydrogen --output "$out/u.wav" --rate 22050
+usage --rate 48000 --output "$out/u.wav"
 [ ! -e "$out/u.wav" ] || { echo "FAIL: a usage error wrote a file"; exit 1; }
 
 # The kit as an SFZ instrument: one folder with the instrument and its 24-bit hits, put in place

@@ -5,10 +5,13 @@
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
 #include "model/TextEncoding.h"
+#include "offline/ExportFormats.h"
 #include "offline/KitExport.h"
 #include "offline/OfflineRender.h"
-#include "offline/Sf2Writer.h"
-#include "offline/SfzWriter.h"
+
+#ifdef VANDRA_HAVE_SOXR
+#include "plugin/HostRateSoxr.h"
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -53,7 +56,8 @@ struct Options {
     std::string exportFormat;  // empty: no export
     int layers = kDefaultExportLayers;
     int roundRobins = kDefaultExportRoundRobins;
-    bool exportOption = false;  // --layers or --round-robins
+    int rate = kExportRate;
+    bool exportOption = false;  // --layers, --round-robins or --rate
 };
 
 const char* const kUsage =
@@ -78,14 +82,17 @@ const char* const kUsage =
     "                   (default 10; it ends earlier when every note has finished)\n"
     "  --seed N         0..2147483647: noise and metallic start phases from a sequence seeded\n"
     "                   with N, so every render of the same input is the same\n"
-    "  --export FORMAT  sfz or sf2: write the kit as a sampler instrument into the --output\n"
-    "                   folder (sf2: the first round robin of each layer only): every\n"
-    "                   instrument that sounds, as 24-bit 44100 Hz hits in samples/ (no\n"
+    "  --export FORMAT  sfz, sf2, hydrogen or drumgizmo: write the kit as a sampler\n"
+    "                   instrument into the --output folder (sf2: the first round robin of\n"
+    "                   each layer only; hydrogen: at most 16 hits per instrument): every\n"
+    "                   instrument that sounds, as 24-bit hits in samples/ (no\n"
     "                   --slot, --note, --velocity, --length or --midi; --seed: the first\n"
     "                   round robin's, default 1)\n"
     "  --layers N       with --export: velocity layers 1..32 (default 8)\n"
     "  --round-robins N with --export: hits 1..16 of each instrument whose sound changes from\n"
     "                   hit to hit (noise, metallic), each from its own seed (default 4)\n"
+    "  --rate R         with --export: 44100 (default) or 48000 Hz, the hits converted by the\n"
+    "                   plugin's resampler\n"
     "  --help           this text\n";
 
 std::wstring Wide(const std::string& text) {
@@ -162,12 +169,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
         } else if (name == "--export") {
             options.exportFormat = value;
-            ok = options.exportFormat == "sfz" || options.exportFormat == "sf2";
+            ok = FindExportFormat(options.exportFormat) != nullptr;
         } else if (name == "--layers") {
             ok = integer(kMinExportLayers, kMaxExportLayers, options.layers);
             options.exportOption = true;
         } else if (name == "--round-robins") {
             ok = integer(kMinExportRoundRobins, kMaxExportRoundRobins, options.roundRobins);
+            options.exportOption = true;
+        } else if (name == "--rate") {
+            ok = integer(kExportRate, 48000, options.rate) && IsExportRate(options.rate);
             options.exportOption = true;
         } else if (name == "--tail") {
             ok = ParseNumber(value, 0.0, 60.0, options.tailSeconds);
@@ -199,7 +209,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
     }
     if (options.exportFormat.empty() && options.exportOption) {
-        error = "--layers and --round-robins need --export";
+        error = "--layers, --round-robins and --rate need --export";
         return false;
     }
     if (!options.exportFormat.empty() && options.output.empty()) {
@@ -265,6 +275,12 @@ int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
     exportOptions.layers = options.layers;
     exportOptions.roundRobins = options.roundRobins;
     exportOptions.seed = options.seed >= 0 ? options.seed : 1;
+    exportOptions.rate = options.rate;
+#ifdef VANDRA_HAVE_SOXR
+    exportOptions.convert = [](const std::vector<float>& in, int channels, int rate, std::vector<float>& out) {
+        return ConvertFromEngineRate(in, channels, rate, out);
+    };
+#endif
     KitExportControl control;
     if (StandardErrorIsTerminal())
         control.progress = [](int done, int total) { std::fprintf(stderr, "\rvandra-render: %d of %d hits   ", done, total); };
@@ -277,7 +293,7 @@ int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
     };
     std::wstring error;
     const auto start = std::chrono::steady_clock::now();
-    const KitExportResult result = ExportKit(kitPath, options.output, exportOptions, {count, options.exportFormat == "sf2" ? KitExportWriter(WriteSf2) : KitExportWriter(WriteSfz)}, control, error);
+    const KitExportResult result = ExportKit(kitPath, options.output, exportOptions, {count, FindExportFormat(options.exportFormat)->write}, control, error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (control.progress) std::fputc('\n', stderr);
     if (result != KitExportResult::Done) {
@@ -286,7 +302,7 @@ int ExportKitFolder(const Options& options, const std::wstring& kitPath) {
     }
     std::printf("vandra-render: %d instruments, %d hits (%d layers, %d round robins) at %d Hz into %s in %.2f s\n",
                 slots, hits, options.layers, options.roundRobins,
-                kExportRate, NarrowForTrace(options.output).c_str(), seconds);
+                options.rate, NarrowForTrace(options.output).c_str(), seconds);
     return 0;
 }
 

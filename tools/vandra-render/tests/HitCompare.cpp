@@ -4,9 +4,11 @@
 // cutting the open one.
 //
 //   hitcompare midi FILE.mid                        writes the pattern (channel 10)
-//   hitcompare compare VANDRA.wav SAMPLER.wav GAIN   prints every figure; exit 1 when one is out
+//   hitcompare compare VANDRA.wav SAMPLER.wav GAIN [PLACEMENT_FRAMES]
+//                                                    prints every figure; exit 1 when one is out
 //
 // GAIN is the sampler's own output gain (FluidSynth plays at 0.2), taken out before comparing.
+// PLACEMENT_FRAMES: how closely the sampler places a note at its time, when not to the sample.
 #include "tools/drummeasure/DrumMetrics.h"
 
 #include <algorithm>
@@ -127,40 +129,60 @@ double Db(double ratio) { return ratio > 0.0 ? 10.0 * std::log10(ratio) : -999.0
 
 struct HitFigures {
     double onsetA = -1, onsetB = -1, db = 0, centroidA = 0, centroidB = 0;
+    bool sampled = false;  // the sampler's hit was found (its onset may be before the note's time)
 };
 
 // A player starts a note at the start of one of its processing blocks, 64 frames (1.45 ms at
 // 44100 Hz) in FluidSynth, and a block later it is heard: its own lag, taken as the median of
 // every hit's, is taken out of the onsets, and must itself stay under two such blocks.
 constexpr double kPlayerLagLimitMs = 2 * 64 * 1000.0 / 44100.0;
+constexpr double kOnsetLimitMs = 1.0;
 
-int Compare(const std::string& vandraPath, const std::string& samplerPath, double gain) {
+// coarseFrames > 0: the player places a note only to within that many frames of its time,
+// earlier or later (DrumGizmo's command line playing a MIDI file, whose notes start on its own
+// processing grid): each hit is looked for that much earlier too, its lag and every onset are held
+// to that placement instead of 1 ms, and the hits' sound is compared from each one's own onset.
+int Compare(const std::string& vandraPath, const std::string& samplerPath, double gain, int coarseFrames) {
     MonoSound vandra, sampler;
     std::string error;
     if (!ReadWaveFile(vandraPath, vandra, error) || !ReadWaveFile(samplerPath, sampler, error)) {
         std::printf("FAIL: %s\n", error.c_str());
         return 1;
     }
-    if (vandra.rate != sampler.rate || !(gain > 0.0)) {
-        std::printf("FAIL: rates %d and %d, gain %g\n", vandra.rate, sampler.rate, gain);
+    if (vandra.rate != sampler.rate || !(gain > 0.0) || coarseFrames < 0) {
+        std::printf("FAIL: rates %d and %d, gain %g, placement %d frames\n", vandra.rate, sampler.rate, gain, coarseFrames);
         return 1;
     }
+    const double placementMs = coarseFrames * 1000.0 / sampler.rate;
+    const double onsetLimitMs = coarseFrames > 0 ? placementMs : kOnsetLimitMs;
+    if (coarseFrames > 0)
+        std::printf("the sampler places notes to within %d frames (%.2f ms): onsets and its lag are held to that\n",
+                    coarseFrames, placementMs);
     for (double& v : sampler.samples) v /= gain;
     bool ok = true;
     constexpr double kBefore = 0.02, kWindow = 0.4;
+    // Searched from two placements early: the grid's own offset comes on top of a note's rounding.
+    const double early = 2.0 * placementMs / 1000.0;
     std::vector<HitFigures> figures;
     std::vector<double> lags;
     for (const Hit& h : Pattern()) {
         HitFigures f;
         const std::vector<double> a = Segment(vandra, h.time - kBefore, h.time + kWindow);
-        const std::vector<double> b = Segment(sampler, h.time - kBefore, h.time + kWindow);
+        const std::vector<double> b = Segment(sampler, h.time - kBefore - early, h.time + kWindow);
         f.onsetA = OnsetSeconds(a, vandra.rate);
-        f.onsetB = OnsetSeconds(b, sampler.rate);
-        if (f.onsetA >= 0.0 && f.onsetB >= 0.0) {
-            f.db = Db(Energy(b) / Energy(a));
-            f.centroidA = CentroidHz(Segment(vandra, h.time - kBefore + f.onsetA, h.time + kWindow), vandra.rate);
-            f.centroidB = CentroidHz(Segment(sampler, h.time - kBefore + f.onsetB, h.time + kWindow), sampler.rate);
+        const double found = OnsetSeconds(b, sampler.rate);
+        f.onsetB = found - early;
+        // A hit already sounding where the search starts came earlier than it looks for.
+        if (f.onsetA >= 0.0 && found >= 0.0 && (coarseFrames == 0 || found > 0.0)) {
+            const double fromA = h.time - kBefore + f.onsetA, fromB = h.time - kBefore + f.onsetB;
+            // A sampler's hit placed earlier is measured over the same length after its onset.
+            const double toB = coarseFrames > 0 ? fromB + (h.time + kWindow - fromA) : h.time + kWindow;
+            f.db = coarseFrames > 0 ? Db(Energy(Segment(sampler, fromB, toB)) / Energy(Segment(vandra, fromA, h.time + kWindow)))
+                                    : Db(Energy(b) / Energy(a));
+            f.centroidA = CentroidHz(Segment(vandra, fromA, h.time + kWindow), vandra.rate);
+            f.centroidB = CentroidHz(Segment(sampler, fromB, toB), sampler.rate);
             lags.push_back((f.onsetB - f.onsetA) * 1000.0);
+            f.sampled = true;
         }
         figures.push_back(f);
     }
@@ -170,7 +192,7 @@ int Compare(const std::string& vandraPath, const std::string& samplerPath, doubl
     }
     std::sort(lags.begin(), lags.end());
     const double lag = lags[lags.size() / 2];
-    const bool lagGood = lag >= 0.0 && lag <= kPlayerLagLimitMs;
+    const bool lagGood = coarseFrames > 0 ? std::fabs(lag) <= placementMs : lag >= 0.0 && lag <= kPlayerLagLimitMs;
     std::printf("player lag (median onset difference): %.2f ms%s\n", lag, lagGood ? "" : "  FAIL");
     ok = lagGood;
     std::printf("%-10s %3s %10s %8s %7s %9s %9s %7s\n", "hit", "vel", "onset ms", "diff ms", "dB", "centroid",
@@ -178,14 +200,14 @@ int Compare(const std::string& vandraPath, const std::string& samplerPath, doubl
     for (size_t i = 0; i < Pattern().size(); ++i) {
         const Hit& h = Pattern()[i];
         const HitFigures& f = figures[i];
-        if (f.onsetA < 0.0 || f.onsetB < 0.0) {
+        if (f.onsetA < 0.0 || !f.sampled) {
             std::printf("FAIL: %s at %d is silent (%s)\n", h.name, h.velocity, f.onsetA < 0.0 ? "Vandra" : "sampler");
             ok = false;
             continue;
         }
         const double onsetDiff = (f.onsetB - f.onsetA) * 1000.0 - lag;
         const double centroidDiff = 100.0 * (f.centroidB - f.centroidA) / f.centroidA;
-        const bool good = std::fabs(onsetDiff) <= 1.0 && std::fabs(f.db) <= 1.5 && std::fabs(centroidDiff) <= 10.0;
+        const bool good = std::fabs(onsetDiff) <= onsetLimitMs && std::fabs(f.db) <= 1.5 && std::fabs(centroidDiff) <= 10.0;
         std::printf("%-10s %3d %10.2f %8.2f %7.2f %9.0f %9.0f %7.1f%s\n", h.name, h.velocity,
                     (h.time - kBefore + f.onsetA) * 1000.0, onsetDiff, f.db, f.centroidA, f.centroidB, centroidDiff,
                     !h.held ? "  (between layer tops: shown)" : good ? "" : "  FAIL");
@@ -216,7 +238,8 @@ int Compare(const std::string& vandraPath, const std::string& samplerPath, doubl
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "midi" && argc == 3) return WriteMidi(argv[2]) ? 0 : 1;
-    if (mode == "compare" && argc == 5) return Compare(argv[2], argv[3], std::atof(argv[4]));
-    std::fprintf(stderr, "usage: hitcompare midi FILE.mid | compare VANDRA.wav SAMPLER.wav GAIN\n");
+    if (mode == "compare" && (argc == 5 || argc == 6))
+        return Compare(argv[2], argv[3], std::atof(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
+    std::fprintf(stderr, "usage: hitcompare midi FILE.mid | compare VANDRA.wav SAMPLER.wav GAIN [PLACEMENT_FRAMES]\n");
     return 2;
 }
