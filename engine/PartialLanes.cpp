@@ -41,6 +41,7 @@ namespace PartialLanes {
 
 // The four-lane loop, in PartialLanesAvx2.cpp; only called where the lanes use AVX2.
 void RenderChainAvx2(PartialVoice* const* partials, int kind, int offset, int n);
+void ShapeAvx2(const WaveShaper::Table* const* tables, const double* in, double* out);
 bool Avx2Compiled();
 
 }  // namespace PartialLanes
@@ -99,6 +100,20 @@ bool RenderChain(PartialVoice* const* partials, int width, int kind, int offset,
 #else
     return false;
 #endif
+}
+
+bool Shape(const WaveShaper::Table* const* tables, const double* in, double* out, int width) {
+#if defined(__SSE2__)
+    if (width == 2) {
+        _mm_storeu_pd(out, Sse2::Shape(tables, _mm_loadu_pd(in)));
+        return true;
+    }
+    if (width == 4 && UsesAvx2()) {
+        ShapeAvx2(tables, in, out);
+        return true;
+    }
+#endif
+    return false;
 }
 
 }  // namespace PartialLanes

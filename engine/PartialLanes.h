@@ -9,6 +9,8 @@
 // thread before any render.
 #pragma once
 
+#include <array>
+
 class PartialVoice;
 
 namespace PartialLanes {
@@ -28,5 +30,10 @@ int Width();
 // samples from offset on; false, with nothing done, when the width is not available, an amp
 // stage is fading out (truncating) or the stages' envelopes do not all step together.
 bool RenderChain(PartialVoice* const* partials, int width, int kind, int offset, int n);
+
+// The wave shaper's step of the lanes for `width` values (2, or 4 where Width() is 4), lane l
+// reading tables[l]: what RenderChain computes where WaveShaper::Process would. False, with
+// nothing done, when the width is not available. Any thread.
+bool Shape(const std::array<double, 101>* const* tables, const double* in, double* out, int width);
 
 }  // namespace PartialLanes

@@ -4,12 +4,15 @@
 #include "engine/NoiseGenerator.h"
 #include "engine/PartialVoice.h"
 #include "engine/Wavetables.h"
+#include "engine/WaveShaper.h"
 #include "model/VoiceParam.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -152,6 +155,35 @@ TEST(PartialLanesTest, EveryWidthRendersTheBitsOfEachPartialAlone) {
                 << "note " << n << (lanes == Lanes::Sse2 ? " in SSE2 lanes" : " in the processor's lanes");
         }
     }
+}
+
+// The lanes' wave shaper at its edges (the table's ends, just inside and outside -1 and 1, where
+// (x + 1) x 50 rounds up to the end of the table, infinities and NaN) and between its entries:
+// the same bits as WaveShaper::Process, in SSE2 and AVX2 lanes alike.
+TEST(PartialLanesTest, TheLanesShaperIsTheShapersOwnAtEveryEdge) {
+    WaveShaper::Table tables[4];
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < WaveShaper::kTableSize; ++i) tables[t][i] = std::sin(0.031 * (t + 1) * i) - 0.2 * t;
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> inputs = {-inf, -2.0, -1.0, std::nextafter(-1.0, -2.0), std::nextafter(-1.0, 0.0), -0.5, -0.0, 0.0,
+                                  0.013, 0.5, std::nextafter(1.0, 0.0), 1.0, std::nextafter(1.0, 2.0), 7.0, inf,
+                                  std::numeric_limits<double>::quiet_NaN(), 0.98, 0.999999999999};
+    for (int i = 0; i <= 400; ++i) inputs.push_back(-1.0 + i / 200.0);
+    const WaveShaper::Table* lanes[4] = {&tables[0], &tables[1], &tables[2], &tables[3]};
+    for (bool sse2 : {true, false}) {
+        PartialLanes::ForceSse2(sse2);
+        const int width = PartialLanes::Width();
+        for (size_t first = 0; first + 4 <= inputs.size(); ++first) {
+            double out[4] = {};
+            ASSERT_TRUE(PartialLanes::Shape(lanes, &inputs[first], out, width));
+            for (int l = 0; l < width; ++l) {
+                const double expected = WaveShaper::Process(tables[l], inputs[first + l]);
+                EXPECT_EQ(std::memcmp(&out[l], &expected, sizeof(double)), 0)
+                    << "x " << inputs[first + l] << " lane " << l << " width " << width;
+            }
+        }
+    }
+    PartialLanes::ForceSse2(false);
 }
 
 }  // namespace
