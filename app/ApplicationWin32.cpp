@@ -18,6 +18,7 @@
 #include "model/KitFiles.h"
 #include "model/ProgramLocale.h"
 #include "resources/resource.h"
+#include "sequencer/SongLink.h"
 #include "ui/GdiPlusBitmapWin32.h"
 #include "ui/KeyboardRoutingWin32.h"
 
@@ -66,7 +67,8 @@ int MessageLoop(HWND mainWindow, HACCEL accelerators) {
 Application::Application()
     : m_waveObserver(std::make_unique<WaveDisplayObserver>()),
       m_engine(std::make_unique<Engine>()),
-      m_audio(std::make_unique<AudioSystem>(RenderSource{&RenderKitMixer, &m_engine->Mixer()}, SettingsFile())),
+      m_songs(std::make_unique<SongLink>(m_engine->Mixer())),
+      m_audio(std::make_unique<AudioSystem>(RenderSource{&SongLink::Render, m_songs.get()}, SettingsFile())),
       m_instrumentControls(m_kit, m_engine->Mixer()),
       m_files(m_kit, m_view, m_instrumentControls),
       m_output(*m_audio),
@@ -84,6 +86,7 @@ Application::~Application() {
         // A render thread outlived its stop bound and may still be inside the mixer or the
         // staging buffer: leave both (and the engine lock) to it while the process ends.
         static_cast<void>(m_audio.release());
+        static_cast<void>(m_songs.release());
         static_cast<void>(m_engine.release());
         static_cast<void>(m_waveObserver.release());
     }
@@ -114,6 +117,7 @@ static int RunMainWindow(HINSTANCE instance, int showCommand) {
     editing.waveObserver = &application.WaveObserver();
     VoiceEditorHost editor(editing);
     window.AttachVoiceEditor(&editor);
+    window.AttachSongLink(&application.Songs());
     MainWindowKitView view(window, editor);
     application.ShowKitIn(&view);
     window.AttachKitFiles(&application.GetKit(), &application.Files(), &view);

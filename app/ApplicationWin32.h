@@ -14,6 +14,7 @@
 
 class AudioSystem;
 class Engine;
+class SongLink;
 class WaveDisplayObserver;
 
 // Lets the kit-file operations exist before the window that shows the kit does.
@@ -56,6 +57,8 @@ public:
     CaptureSaver& Waves() { return m_waves; }
     // The capture's repaint observer; the wave display publishes its window there.
     WaveDisplayObserver& WaveObserver() { return *m_waveObserver; }
+    // VandraEdit's songs and transport, played on the audio thread inside the render call.
+    SongLink& Songs() { return *m_songs; }
     // What the file operations show the user (the main window), or nullptr.
     void ShowKitIn(KitView* view) { m_view.Attach(view); }
 
@@ -66,6 +69,8 @@ private:
     // Before the engine: it must outlive every render call that may tell it of new sound.
     std::unique_ptr<WaveDisplayObserver> m_waveObserver;
     std::unique_ptr<Engine> m_engine;
+    // Between the engine and the audio system: the render source plays it, over the engine.
+    std::unique_ptr<SongLink> m_songs;
     std::unique_ptr<AudioSystem> m_audio;
     Kit m_kit;
     KitViewSlot m_view;

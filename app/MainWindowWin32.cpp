@@ -1,6 +1,7 @@
 #include "app/MainWindowWin32.h"
 
 #include "app/AppController.h"
+#include "app/ExportKitDialogWin32.h"
 #include "app/HeapUsageWin32.h"
 #include "app/KitDialogsWin32.h"
 #include "app/SystemSettingsDialogWin32.h"
@@ -9,6 +10,7 @@
 #include "model/KitFiles.h"
 #include "model/KitSettingsRules.h"
 #include "resources/resource.h"
+#include "sequencer/SongLink.h"
 #include "ui/FileDialogsWin32.h"
 #include "ui/GdiWin32.h"
 #include "ui/GdiPlusBitmapWin32.h"
@@ -16,6 +18,7 @@
 
 #include <windowsx.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -316,6 +319,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         m_controller.SetPanFromKnob(slot, wParam);
         return 0;
     }
+    // VandraEdit's transport and position query; any sender may send them, so the link checks
+    // every value.
+    if (m_songs) {
+        bool handled = false;
+        const long answer = m_songs->OnMessage(message, static_cast<std::uintptr_t>(wParam), handled);
+        if (handled) return static_cast<LRESULT>(answer);
+    }
     switch (message) {
     case WM_CREATE:
         OnCreate();
@@ -326,6 +336,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam));
         return 0;
+    case WM_COPYDATA: {
+        // A song from VandraEdit, or from anyone: the link takes only a payload whose every byte
+        // is right, and anything else changes nothing.
+        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!m_songs || !copy) return FALSE;
+        return m_songs->TakePayload(static_cast<std::uint64_t>(copy->dwData), copy->lpData, copy->cbData) ? TRUE : FALSE;
+    }
     case kMasterKnobMessage:
         m_controller.SetMasterFromKnob(wParam);
         return 0;
@@ -429,6 +446,9 @@ void MainWindow::OnCommand(int id) {
         break;
     case IDM_SAVE_WAVE:
         m_controller.SaveWave(m_window);
+        break;
+    case IDM_EXPORT_KIT:
+        if (m_kit) RunExportKitDialog(ExportKitDialogContext{m_instance, *m_kit, m_exportFolder}, m_window);
         break;
     case IDM_EXIT:
         if (MayClose()) DestroyWindow(m_window);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 class AppController;
 class VoiceEditorHost;
@@ -19,6 +20,7 @@ class CGdiPlusBitmapResource;
 class Kit;
 class KitFiles;
 class KitView;
+class SongLink;
 
 // The film strips and the logo; loaded once GDI+ runs, deleted before GDI+ shuts down.
 struct KnobImages {
@@ -51,6 +53,9 @@ public:
     // The voice edit dialog's host, before the window is created (none: the name buttons do
     // nothing). It outlives the window.
     void AttachVoiceEditor(VoiceEditorHost* editor) { m_editor = editor; }
+    // VandraEdit's link (its songs by WM_COPYDATA, its transport and position messages), before
+    // the window is created (none: those messages are not answered). It outlives the window.
+    void AttachSongLink(SongLink* songs) { m_songs = songs; }
 
     // The kit-file operations the menus run, and the view their dialogs report to; before Create.
     void AttachKitFiles(Kit* kit, KitFiles* files, KitView* view);
@@ -100,9 +105,12 @@ private:
     std::array<ImageButton*, kInstrumentCount> m_panKnobs{};
     ImageButton* m_masterKnob = nullptr;
     VoiceEditorHost* m_editor = nullptr;
+    SongLink* m_songs = nullptr;
     Kit* m_kit = nullptr;
     KitFiles* m_files = nullptr;
     KitView* m_view = nullptr;
+    // Where "Export Kit…" wrote last: the dialog starts there the next time.
+    std::wstring m_exportFolder;
 };
 
 // The colour pads: a push button with its own painting that plays on button release. False

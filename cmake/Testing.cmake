@@ -7,6 +7,11 @@ list(FILTER test_sources EXCLUDE REGEX "/build[^/]*/")
 if(NOT VANDRA_HAVE_SOXR)
   list(FILTER test_sources EXCLUDE REGEX "Soxr[^/]*\\.cpp$")
 endif()
+# The VST3 instrument's tests come with its library (vst3/CMakeLists.txt), built with the plugin's
+# rate conversion and not for the 32-bit core check.
+if(NOT VANDRA_HAVE_SOXR OR VANDRA_CORE_ONLY)
+  list(FILTER test_sources EXCLUDE REGEX "/vst3/tests/")
+endif()
 set(portable_tests)
 set(win32_tests)
 foreach(src ${test_sources})

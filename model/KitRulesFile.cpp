@@ -1,5 +1,6 @@
 #include "model/KitRulesFile.h"
 
+#include "model/DecimalField.h"
 #include "model/FileSystem.h"
 #include "model/Kit.h"
 
@@ -38,20 +39,6 @@ bool SameWord(const std::string& text, const std::string& word) {
         if (w >= 'A' && w <= 'Z') w = static_cast<char>(w - 'A' + 'a');
         if (c != w) return false;
     }
-    return true;
-}
-
-// A field of decimal digits within first..last. Every value of the file has at most three
-// digits, so a longer field is out of range before it could overflow anything.
-bool ReadNumber(const std::string& field, int first, int last, int& value) {
-    if (field.empty() || field.size() > 3) return false;
-    int number = 0;
-    for (char c : field) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number < first || number > last) return false;
-    value = number;
     return true;
 }
 
@@ -100,15 +87,15 @@ bool ParseSlotLine(const std::string& line, int slot, PlayRules& rules, std::wst
     PlayRules read;
     if (SameWord(fields[1], "none")) {
         read.secondNote = PlayRules::kNoSecondNote;
-    } else if (!ReadNumber(fields[1], 0, 127, read.secondNote)) {
+    } else if (!ReadDecimalField(fields[1], 0, 127, read.secondNote)) {
         reason = L"the second note must be 0..127 or none";
         return false;
     }
-    if (!ReadNumber(fields[2], PlayRules::kNoChokeGroup, PlayRules::kChokeGroups, read.chokeGroup)) {
+    if (!ReadDecimalField(fields[2], PlayRules::kNoChokeGroup, PlayRules::kChokeGroups, read.chokeGroup)) {
         reason = L"the choke group must be 0..8 (0: none)";
         return false;
     }
-    if (!ReadNumber(fields[3], PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs, read.chokeMs)) {
+    if (!ReadDecimalField(fields[3], PlayRules::kMinChokeMs, PlayRules::kMaxChokeMs, read.chokeMs)) {
         reason = L"the choke time must be 1..500 ms";
         return false;
     }
@@ -123,7 +110,7 @@ bool ParseSlotLine(const std::string& line, int slot, PlayRules& rules, std::wst
         reason = L"the trigger mode must be oneshot, gate or mono";
         return false;
     }
-    if (!ReadNumber(fields[5], PlayRules::kMinPolyphony, PlayRules::kMaxPolyphony, read.polyphony)) {
+    if (!ReadDecimalField(fields[5], PlayRules::kMinPolyphony, PlayRules::kMaxPolyphony, read.polyphony)) {
         reason = L"the polyphony must be 1..16";
         return false;
     }

@@ -31,7 +31,9 @@ std::wstring HitFileName(const std::wstring& code, int slot, int layer, int roun
            TwoDigits(roundRobin + 1) + L".wav";
 }
 
-std::wstring KitNameOf(const std::wstring& kitPath) {
+std::wstring KitNameOf(const KitExportSource& source) {
+    if (!source.kitName.empty()) return source.kitName;
+    const std::wstring& kitPath = source.kitPath;
     if (kitPath.empty()) return L"Vandra";
     std::wstring name = FileNameOf(kitPath);
     const size_t dot = name.rfind(L'.');
@@ -104,6 +106,26 @@ double FadeOutAndPeak(std::vector<float>& interleaved, int rate) {
     for (const float x : interleaved)
         if (std::isfinite(x)) peak = std::max(peak, static_cast<double>(std::fabs(x)));
     return std::min(peak, 1.0);
+}
+
+// The renderer's kit made the source's: its kit file loaded, or the copied voices and settings
+// taken. False when the kit file cannot be read.
+bool TakeSource(OfflineRenderer& renderer, const KitExportSource& source) {
+    if (!source.voices.empty()) {
+        Kit& kit = renderer.GetKit();
+        for (int s = 0; s < kSlotCount && s < static_cast<int>(source.voices.size()); ++s) {
+            renderer.SetVoice(s, source.voices[static_cast<size_t>(s)]);
+            const KitExportSlotSettings& from = source.slots[static_cast<size_t>(s)];
+            SlotSettings& to = kit.m_slots[static_cast<size_t>(s)];
+            to.note.store(from.note);
+            to.level.store(from.level);
+            to.pan.store(from.pan);
+            to.SetRules(from.rules);
+        }
+        return true;
+    }
+    std::vector<std::wstring> messages;
+    return source.kitPath.empty() || renderer.LoadKitFile(source.kitPath, messages);
 }
 
 void IdleFrames(OfflineRenderer& renderer, int frames) {
@@ -224,7 +246,31 @@ bool WritePcm24Wave(const std::wstring& path, int channels, int rate, const std:
     return !out.fail();
 }
 
+KitExportSource KitExportSourceOf(const Kit& kit, const std::wstring& name) {
+    KitExportSource source;
+    source.kitName = name;
+    source.voices.resize(kSlotCount);
+    for (int s = 0; s < kSlotCount; ++s) {
+        kit.CopyVoice(s, source.voices[static_cast<size_t>(s)]);  // a slot not filled keeps a default voice
+        const SlotSettings& from = kit.m_slots[static_cast<size_t>(s)];
+        KitExportSlotSettings& to = source.slots[static_cast<size_t>(s)];
+        to.note = from.note.load();
+        to.level = from.level.load();
+        to.pan = from.pan.load();
+        to.rules = from.Rules();
+    }
+    return source;
+}
+
 KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOptions& options,
+                                const std::wstring& folder, KitExport& kit, const KitExportControl& control,
+                                std::wstring& error) {
+    KitExportSource source;
+    source.kitPath = kitPath;
+    return RenderKitExport(source, options, folder, kit, control, error);
+}
+
+KitExportResult RenderKitExport(const KitExportSource& from, const KitExportOptions& options,
                                 const std::wstring& folder, KitExport& kit, const KitExportControl& control,
                                 std::wstring& error) {
     const std::wstring base = WithSeparator(folder);
@@ -241,7 +287,7 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
         return KitExportResult::Failed;
     }
     kit = KitExport{};
-    kit.kitName = KitNameOf(kitPath);
+    kit.kitName = KitNameOf(from);
     kit.rate = options.rate;
     kit.roundRobins = roundRobins;
     std::vector<ExportSlot> slots(kSlotCount);
@@ -253,9 +299,8 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
         // One engine per round robin, seeded for it: the seeded sequence is process-wide, so one
         // renderer lives at a time.
         OfflineRenderer renderer(options.seed + rr);
-        std::vector<std::wstring> messages;
-        if (!kitPath.empty() && !renderer.LoadKitFile(kitPath, messages)) {
-            error = kitPath;
+        if (!TakeSource(renderer, from)) {
+            error = from.kitPath;
             return KitExportResult::Failed;
         }
         Kit& source = renderer.GetKit();
@@ -326,6 +371,15 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
 KitExportResult ExportKit(const std::wstring& kitPath, const std::wstring& destination, const KitExportOptions& options,
                           const std::vector<KitExportWriter>& writers, const KitExportControl& control,
                           std::wstring& error) {
+    KitExportSource source;
+    source.kitPath = kitPath;
+    return ExportKit(source, destination, options, writers, control, error);
+}
+
+KitExportResult ExportKit(const KitExportSource& source, const std::wstring& destination,
+                          const KitExportOptions& options, const std::vector<KitExportWriter>& writers,
+                          const KitExportControl& control, std::wstring& error) {
+    const std::wstring& kitPath = source.kitPath;
     const std::wstring target = WithoutSeparator(destination);
     if (!IsExportRate(options.rate) || (options.rate != kExportRate && !options.convert)) {
         error = L"Could not export at " + std::to_wstring(options.rate) + L" Hz: this build has no converter to that rate";
@@ -347,10 +401,10 @@ KitExportResult ExportKit(const std::wstring& kitPath, const std::wstring& desti
     if (ec) return fail(KitExportResult::Failed);
     KitExport kit;
     std::wstring detail;
-    const KitExportResult rendered = RenderKitExport(kitPath, options, target + L".export-tmp", kit, control, detail);
+    const KitExportResult rendered = RenderKitExport(source, options, target + L".export-tmp", kit, control, detail);
     if (rendered != KitExportResult::Done) {
         const KitExportResult result = fail(rendered);
-        if (rendered == KitExportResult::Failed && detail == kitPath) error = L"Could not read the kit " + kitPath;
+        if (rendered == KitExportResult::Failed && !kitPath.empty() && detail == kitPath) error = L"Could not read the kit " + kitPath;
         if (rendered == KitExportResult::Failed && detail.rfind(L"the hit ", 0) == 0)
             error = L"Could not export into " + target + L": " + detail;
         return result;

@@ -8,15 +8,18 @@
 // the cancel flag may be set from another thread.
 #pragma once
 
+#include "model/EngineDimensions.h"
 #include "model/PlayRules.h"
+#include "model/VoiceParam.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-class VoiceParam;
+class Kit;
 
 constexpr int kMinExportLayers = 1, kMaxExportLayers = 32, kDefaultExportLayers = 8;
 constexpr int kMinExportRoundRobins = 1, kMaxExportRoundRobins = 16, kDefaultExportRoundRobins = 4;
@@ -112,6 +115,28 @@ struct KitExportControl {
 
 enum class KitExportResult { Done, Cancelled, Failed };
 
+// The kit an export renders: a kit file, or the kit as a program holds it at one moment (its
+// voices as edited, its notes, mix values and play rules), copied so that the program may go on
+// editing while the export renders on another thread.
+struct KitExportSlotSettings {
+    int note = 0;
+    double level = 1.0;
+    double pan = 0.5;
+    PlayRules rules;
+};
+struct KitExportSource {
+    // A kit file ("ALL" file with its instrument files); empty: the built-in default kit, or
+    // the copied kit below when it holds voices.
+    std::wstring kitPath;
+    // The name the formats' files are given; empty: the kit file's name, or "Vandra".
+    std::wstring kitName;
+    std::vector<VoiceParam> voices;  // empty, or one per slot in slot order
+    std::array<KitExportSlotSettings, kSlotCount> slots{};
+};
+// The kit as it is now, named name: its voices copied under the kit lock, its slots' settings
+// read from their atomics. Any thread but the audio thread.
+KitExportSource KitExportSourceOf(const Kit& kit, const std::wstring& name);
+
 // A writer of one sampler format: writes its files into folder (ending with "/"). False when a
 // file cannot be written.
 using KitExportWriter = std::function<bool(const KitExport& kit, const std::wstring& folder)>;
@@ -124,6 +149,10 @@ using KitExportWriter = std::function<bool(const KitExport& kit, const std::wstr
 KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOptions& options,
                                 const std::wstring& folder, KitExport& kit, const KitExportControl& control,
                                 std::wstring& error);
+// The same from any source; error is the kit file's path when that cannot be read.
+KitExportResult RenderKitExport(const KitExportSource& source, const KitExportOptions& options,
+                                const std::wstring& folder, KitExport& kit, const KitExportControl& control,
+                                std::wstring& error);
 
 // The whole export: the hits and every writer's files in a temporary folder beside destination,
 // then that folder renamed to destination (an existing one is replaced only then). On failure
@@ -131,6 +160,9 @@ KitExportResult RenderKitExport(const std::wstring& kitPath, const KitExportOpti
 KitExportResult ExportKit(const std::wstring& kitPath, const std::wstring& destination, const KitExportOptions& options,
                           const std::vector<KitExportWriter>& writers, const KitExportControl& control,
                           std::wstring& error);
+KitExportResult ExportKit(const KitExportSource& source, const std::wstring& destination,
+                          const KitExportOptions& options, const std::vector<KitExportWriter>& writers,
+                          const KitExportControl& control, std::wstring& error);
 
 // Writes interleaved float frames (-1..1) as a 24-bit PCM WAV file. False when it cannot be
 // written completely.

@@ -5,6 +5,8 @@
 #include "model/Diagnostics.h"
 #include "model/FileSystem.h"
 #include "model/TextEncoding.h"
+#include "sequencer/Song.h"
+#include "sequencer/SongPlayer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -83,6 +85,12 @@ bool OfflineRenderer::LoadKitFile(const std::wstring& path, std::vector<std::wst
     return m_files.loadKitFile(path) && messages.size() == before;
 }
 
+void OfflineRenderer::SetVoice(int slot, const VoiceParam& voice) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    m_kit.ReplaceVoice(slot, std::make_unique<VoiceParam>(voice));
+    m_controls.RefreshInstrument(slot);
+}
+
 std::vector<std::int16_t> OfflineRenderer::RenderNotePcm16(const NoteRender& note) {
     KitMixer& mixer = m_engine->Mixer();
     const int blockFrames = std::clamp(note.blockFrames, 1, kMaxRenderFrames);
@@ -123,5 +131,43 @@ std::vector<std::int16_t> OfflineRenderer::RenderMidiPcm16(
     const std::function<void(std::int64_t, std::int64_t)>& progress) {
     std::vector<std::int16_t> samples;
     PlayMidiMessages(messages, m_kit, *m_engine, playback, samples, progress);
+    return samples;
+}
+
+std::int64_t LongestSongPlayback(const Song& song, std::int64_t tailFrames) {
+    return OnePassFrames(song) + std::max<std::int64_t>(tailFrames, 0);
+}
+
+std::vector<std::int16_t> OfflineRenderer::RenderSongPcm16(const Song& song, const SongPlayback& playback,
+                                                           const std::function<void(std::int64_t, std::int64_t)>& progress) {
+    std::vector<std::int16_t> samples;
+    if (!IsValidSong(song)) return samples;
+    KitMixer& mixer = m_engine->Mixer();
+    const int blockFrames = std::clamp(playback.blockFrames, 1, kMaxRenderFrames);
+    const std::int64_t passEnd = OnePassFrames(song);
+    const std::int64_t longest = LongestSongPlayback(song, playback.tailFrames);
+    auto player = std::make_unique<SongPlayer>();
+    player->SetSong(song);
+    player->QueuePatternChange(0);
+    player->Start();
+    std::vector<EngineEvent> events(static_cast<size_t>(SongPlayer::EventCapacityFor(blockFrames)));
+    std::vector<std::int16_t> block(static_cast<size_t>(blockFrames) * kOfflineChannels);
+    std::int64_t done = 0, reported = 0;
+    while (done < longest && (done < passEnd || mixer.ActiveNoteCount() > 0)) {
+        if (playback.cancel && playback.cancel->load(std::memory_order_relaxed)) break;
+        // The last call of the pass ends at its end, so the next pass's first step is not heard.
+        const std::int64_t until = done < passEnd ? passEnd : longest;
+        const int frames = static_cast<int>(std::min<std::int64_t>(blockFrames, until - done));
+        int count = 0;
+        if (done < passEnd) count = player->Render(frames, events.data(), static_cast<int>(events.size()));
+        const int written = mixer.Render(block.data(), frames, events.data(), count);
+        samples.insert(samples.end(), block.begin(), block.begin() + written * kOfflineChannels);
+        done += frames;
+        if (progress && done - reported >= kEngineRate) {
+            progress(done, longest);
+            reported = done;
+        }
+    }
+    if (progress) progress(done, longest);
     return samples;
 }

@@ -16,6 +16,7 @@
 #include "model/Kit.h"
 #include "model/KitFiles.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +51,21 @@ bool ReadMidiFileMessages(const std::wstring& path, std::vector<TimedMidiMessage
 // then in its place. False when the file cannot be written (the old one then stays).
 bool WriteStereoWave(const std::wstring& path, const std::vector<std::int16_t>& interleaved);
 
+struct Song;
+
+// How a song is rendered: render calls of blockFrames, and after the song's last pass the sound
+// goes on until no note sounds, for at most tailFrames.
+struct SongPlayback {
+    int blockFrames = 128;                       // 1..kMaxRenderFrames
+    std::int64_t tailFrames = 10 * kEngineRate;
+    // Set by another thread (a Cancel button): the rendering stops at its next render call and
+    // gives what it has so far.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// The most frames a song's rendering can give: one pass and the whole tail.
+std::int64_t LongestSongPlayback(const Song& song, std::int64_t tailFrames);
+
 class OfflineRenderer {
 public:
     // seed 0..2^31-1: metallic start phases and the second noise buffer come from a sequence
@@ -65,6 +81,10 @@ public:
     // is missing or could not be read completely; messages then holds what the file operations
     // said (a missing file says nothing).
     bool LoadKitFile(const std::wstring& path, std::vector<std::wstring>& messages);
+
+    // A copy of voice in place of the slot's voice (0..15; another slot changes nothing), played
+    // from the next note.
+    void SetVoice(int slot, const VoiceParam& voice);
 
     const Kit& GetKit() const { return m_kit; }
     // The kit itself, for setting its slots' mix values and play rules (atomics) between renders.
@@ -90,6 +110,14 @@ public:
     StereoFloat RenderMidiFloat(const std::vector<TimedMidiMessage>& messages, const MidiFilePlayback& playback) {
         return FloatFromPcm16(RenderMidiPcm16(messages, playback));
     }
+
+    // One pass of a song (sequencer/Song.h: the chain played out, or the first pattern once)
+    // through the kit, played by the pattern player as the running program plays it: each
+    // render call takes the note-ons the player gives for it as timed events. An invalid song
+    // renders nothing.
+    std::vector<std::int16_t> RenderSongPcm16(
+        const Song& song, const SongPlayback& playback,
+        const std::function<void(std::int64_t done, std::int64_t longest)>& progress = {});
 
 private:
     // Fills the kit with the built-in default kit before the engine is built.

@@ -78,7 +78,10 @@ bool ConvertFromEngineRate(const std::vector<float>& in, int channels, double ra
 }
 
 HostRateInstrument::HostRateInstrument(double hostRate, PluginCore::LogFunction log, int seed, int maxBlock)
-    : m_core(std::move(log), seed), m_hostRate(hostRate), m_ratio(kEngineRate / hostRate) {
+    : HostRateInstrument(std::make_shared<PluginCore>(std::move(log), seed), hostRate, maxBlock) {}
+
+HostRateInstrument::HostRateInstrument(std::shared_ptr<PluginCore> core, double hostRate, int maxBlock)
+    : m_core(std::move(core)), m_hostRate(hostRate), m_ratio(kEngineRate / hostRate) {
     if (!(hostRate >= 8000.0 && hostRate <= 384000.0)) return;
     if (hostRate == kEngineRate) {
         m_valid = true;
@@ -116,7 +119,7 @@ HostRateInstrument::~HostRateInstrument() {
 // Audio thread.
 void HostRateInstrument::Process(int frames, const PluginMidiEvent* midi, int count, const PluginOutputs& outputs) {
     if (!m_pairs[0]) {
-        if (m_valid) m_core.Process(frames, midi, count, outputs);
+        if (m_valid) m_core->Process(frames, midi, count, outputs);
         return;
     }
     int next = 0;
@@ -166,12 +169,12 @@ void HostRateInstrument::ProcessPart(int frames, const PluginMidiEvent* midi, in
         engine.slotRight[static_cast<size_t>(slot)] = Engine(3 + 2 * slot);
     }
     const std::int64_t engineBefore = m_engineDone;
-    m_core.Process(engineFrames, m_due.data(), static_cast<int>(m_due.size()), engine);
+    m_core->Process(engineFrames, m_due.data(), static_cast<int>(m_due.size()), engine);
     m_engineDone = known;
 
     for (int pair = 0; pair < kPairs; ++pair) {
         const size_t p = static_cast<size_t>(pair);
-        const bool own = pair == 0 || m_core.Parameter(plugin_parameter::kFirstOutput + pair - 1) >= 0.5;
+        const bool own = pair == 0 || m_core->Parameter(plugin_parameter::kFirstOutput + pair - 1) >= 0.5;
         if (own && !m_converting[p]) {
             // A slot that turns own starts afresh, its converted frames placed where the main
             // pair's frames of the same engine frame are.

@@ -31,6 +31,10 @@ public:
     // hostRate: 8000..384000 Hz. Valid() tells whether the converter could be built. maxBlock:
     // the host's longest block when it tells it (0: any), which keeps the latency shorter.
     HostRateInstrument(double hostRate, PluginCore::LogFunction log = {}, int seed = -1, int maxBlock = 0);
+    // The same around a core that outlives it: a format that learns the host's rate after the
+    // instrument exists (and may learn another later) keeps its kit and engine while the
+    // conversion is built again.
+    HostRateInstrument(std::shared_ptr<PluginCore> core, double hostRate, int maxBlock = 0);
     ~HostRateInstrument();
     HostRateInstrument(const HostRateInstrument&) = delete;
     HostRateInstrument& operator=(const HostRateInstrument&) = delete;
@@ -39,7 +43,7 @@ public:
     double HostRate() const { return m_hostRate; }
     // Frames at the host's rate by which the output comes after the MIDI that makes it.
     int LatencyFrames() const { return m_latency; }
-    PluginCore& Core() { return m_core; }
+    PluginCore& Core() { return *m_core; }
 
     // Audio thread: as PluginCore::Process, with frames and the messages' frames at the host's rate.
     void Process(int frames, const PluginMidiEvent* midi, int count, const PluginOutputs& outputs);
@@ -49,7 +53,7 @@ private:
     float* Engine(int channel) { return m_engine.data() + static_cast<size_t>(channel) * m_engineCapacity; }
     float* Fifo(int channel) { return m_fifo.data() + static_cast<size_t>(channel) * m_fifoCapacity; }
 
-    PluginCore m_core;
+    std::shared_ptr<PluginCore> m_core;
     double m_hostRate;
     double m_ratio;  // engine frames per host frame
     bool m_valid = false;

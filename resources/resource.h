@@ -44,6 +44,7 @@
 #define IDM_ENABLE_NOTE_OFF 32818
 #define IDM_ALL_NOTES_OFF 32819
 #define IDM_KIT_SETTINGS 32820
+#define IDM_EXPORT_KIT 32821
 
 // Pads (column order: BD SD LT MT HT RS CP CB CY OH CH LC MC HC CL MA)
 #define IDC_PAD_BD 142
@@ -310,6 +311,18 @@
 #define IDC_KIT_SETTINGS_TRIGGER_FIRST 3520
 #define IDC_KIT_SETTINGS_POLYPHONY_FIRST 3540
 #define IDC_KIT_SETTINGS_FILL_GM 3560
+
+// Export Kit (controls 3600..3619)
+#define IDD_EXPORT_KIT 1016
+#define IDC_EXPORT_FORMAT 3600
+#define IDC_EXPORT_FOLDER 3601
+#define IDC_EXPORT_BROWSE 3602
+#define IDC_EXPORT_LAYERS 3603
+#define IDC_EXPORT_ROUND_ROBINS 3604
+#define IDC_EXPORT_NOTE 3605
+#define IDC_EXPORT_RATE 3606
+#define IDC_EXPORT_PROGRESS 3607
+#define IDC_EXPORT_STATUS 3608
 
 // Break-point markers of the curve editors: a 7 x 7 square at the top-left of a 48 x 48 white field
 #define IDB_MARKER_GREEN 1086

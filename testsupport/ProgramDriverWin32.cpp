@@ -115,6 +115,25 @@ std::vector<HWND> TopWindows(DWORD process, const std::wstring& className, const
     return search.found;
 }
 
+HWND StartProgramWindow(const std::wstring& program, const std::wstring& folder, PROCESS_INFORMATION& process,
+                        DWORD milliseconds) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + program + L"\"";
+    process = PROCESS_INFORMATION{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    HWND main = nullptr;
+    WaitFor([&] {
+        auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
+        main = windows.empty() ? nullptr : windows.front();
+        return main != nullptr;
+    }, milliseconds);
+    return main;
+}
+
 // All static texts inside a window (a message box keeps its text in a static).
 std::wstring StaticTexts(HWND window) {
     std::wstring all;

@@ -42,6 +42,11 @@ std::wstring Text(HWND window);
 std::wstring ItemText(HWND dialog, int id);
 // Visible top-level windows of the process (0: any) with this class and, when given, caption.
 std::vector<HWND> TopWindows(DWORD process, const std::wstring& className, const std::wstring& caption = L"");
+// Starts the program at `program` with `folder` as its current folder (empty: the caller's) and
+// waits up to `milliseconds` for its main window (class ZOVURARAVE). process receives the
+// process, its thread handle closed (nothing on failure); the window, or null when none showed.
+HWND StartProgramWindow(const std::wstring& program, const std::wstring& folder, PROCESS_INFORMATION& process,
+                        DWORD milliseconds = 30000);
 // All static texts inside a window (a message box keeps its text in a static).
 std::wstring StaticTexts(HWND window);
 // Sends a menu command and waits until the dialog of that caption shows; null when it does not.

@@ -128,6 +128,8 @@ build_boost i686-w64-mingw32
 build_boost i686-linux-gnu i686-linux-gnu-g++
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_soxr x86_64-w64-mingw32 "$top/cmake/mingw-x86_64.cmake"
+# The 32-bit Windows VST3 module converts rates as the 64-bit one does.
+build_soxr i686-w64-mingw32 "$top/cmake/mingw-i686.cmake"
 # The LV2 headers for the Windows build of the bundle: a folder holding only a link to them.
 mkdir -p "$CACHE/lv2-include"; ln -sfn /usr/include/lv2 "$CACHE/lv2-include/lv2"
 echo "install-deps: ready (cache $CACHE)"

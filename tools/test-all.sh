@@ -34,9 +34,9 @@ stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
 stage "win64 build"
 # The 32-bit Windows build cannot run here: it builds what ships (the program with the factory kit
-# beside it, and vandra-render). Its tests would only be compiled; the 32-bit code of the portable
-# tests runs under qemu-i386 below.
-cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render
+# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would
+# only be compiled; the 32-bit code of the portable tests runs under qemu-i386 below.
+cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render vandra_vst3_module
 stage "win32 build"
 
 status=0
@@ -46,8 +46,13 @@ fail() { status=1; failed+=("$1"); }
 # The lines of the LV2 test hosts' output that carry their figures.
 lv2_figures='^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|vandra-lv2-dll-host|Found)|tests passed|Failed'
 echo "== native tests"
-(cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^lv2_') || fail "native tests"
+(cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^(lv2|vst3)_') || fail "native tests"
 stage "native tests"
+# The figures our VST3 test host prints (also for the wine64 run below).
+vst3_figures='^[0-9]+: (module|factory|class|buses|44100|48000|96000|state|damaged|auxiliary|two|vandra-vst3-host|FAILED)|tests passed|Failed'
+echo "== the VST3 bundle: our test host against vandra-render"
+(cd "$B/native" && ctest --output-on-failure -V -R '^vst3_' | grep -E "$vst3_figures") || fail "VST3 bundle"
+stage "VST3 bundle"
 echo "== the LV2 bundle: lv2_validate and the test hosts (liblilv, and the bare binary) against vandra-render"
 (cd "$B/native" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") ||
   fail "LV2 bundle"
@@ -63,6 +68,13 @@ echo "== the LV2 bundle in Ardour 7 (ardour7-lua, headless) under jackd's dummy 
   { echo "(the Ardour check failed; running it once more)";
     bash lv2/host/ardour-run.sh "$B/lv2/vandra.lv2" LV2 urn:vandra:lv2:drums 5; }; } || fail "LV2 bundle in Ardour"
 stage "LV2 bundle in hosts"
+echo "== the VST3 bundle in Ardour 7 (its VST3 scanner, then ardour7-lua headless) under jackd's dummy driver"
+{ cmake --build "$B/lv2" -j "$jobs" --target vandra_vst3_module > /dev/null &&
+  { bash lv2/host/ardour-run.sh "$B/lv2/Vandra.vst3" VST3 56414E44524143319E3B4C278D51A0F2 5 ||
+    { echo "(the Ardour check failed; running it once more)";
+      bash lv2/host/ardour-run.sh "$B/lv2/Vandra.vst3" VST3 56414E44524143319E3B4C278D51A0F2 5; }; }; } ||
+  fail "VST3 bundle in Ardour"
+stage "VST3 bundle in Ardour"
 echo "== concurrency tests under ThreadSanitizer"
 "$B/native-tsan/vandra_concurrency_tests" --gtest_filter='*Concurrency*' || fail "ThreadSanitizer tests"
 stage "ThreadSanitizer tests"
@@ -72,8 +84,11 @@ export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 # The Windows tests drive real windows under Wine, whose desktop now and then loses an input
 # event under load: a test that fails is run again (up to four runs), and every run is printed.
-(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^lv2_') || fail "win64 tests under wine64"
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^(lv2|vst3)_') || fail "win64 tests under wine64"
 stage "win64 tests under wine64"
+echo "== the Windows VST3 module under wine64: our test host against vandra-render.exe"
+(cd "$B/win64" && ctest --output-on-failure -V -R '^vst3_' | grep -E "$vst3_figures") || fail "VST3 module under wine64"
+stage "VST3 module under wine64"
 echo "== the Windows LV2 binary (vandra.dll) in the bare test host under wine64, against the Windows vandra-render"
 (cd "$B/win64" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") || fail "Windows LV2 binary"
 stage "Windows LV2 binary"

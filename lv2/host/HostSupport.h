@@ -4,9 +4,7 @@
 // count of failed checks. One test host is one thread: nothing here is shared across threads.
 #pragma once
 
-#include "engine/NoteMix.h"
-#include "offline/OfflineRender.h"
-#include "testsupport/SignalMeasures.h"
+#include "testsupport/PluginHostChecks.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/atom.h>
@@ -30,6 +28,18 @@
 #include <vector>
 
 namespace lv2host {
+
+// What every format's test host shares (testsupport/PluginHostChecks.h).
+using plugin_host::AtRate;
+using plugin_host::Check;
+using plugin_host::CompareAtRate;
+using plugin_host::DifferingFrames;
+using plugin_host::Failures;
+using plugin_host::Inputs;
+using plugin_host::Message;
+using plugin_host::RateComparison;
+using plugin_host::ReadInputs;
+using plugin_host::ReadWave;
 
 inline std::map<std::string, LV2_URID>& Ids() {
     static std::map<std::string, LV2_URID> ids;
@@ -99,20 +109,6 @@ struct HostFeatures {
     const LV2_Feature* list[5];
 };
 
-struct Message {
-    std::int64_t frame;  // at the host's rate
-    std::uint8_t bytes[3];
-};
-
-inline std::vector<Message> AtRate(const std::vector<TimedMidiMessage>& messages, double rate) {
-    std::vector<Message> list;
-    for (const TimedMidiMessage& m : messages)
-        list.push_back({std::llround(static_cast<double>(m.frame) * rate / kEngineRate),
-                        {static_cast<std::uint8_t>(m.message), static_cast<std::uint8_t>(m.message >> 8),
-                         static_cast<std::uint8_t>(m.message >> 16)}});
-    return list;
-}
-
 // The state as the plugin stored it: key -> value and type.
 struct Stored {
     std::string value;
@@ -143,70 +139,6 @@ inline StateBlob Damaged(StateBlob blob) {
     for (auto& entry : blob)
         if (entry.second.value.size() > 100) entry.second.value.resize(entry.second.value.size() / 3);
     return blob;
-}
-
-// The 16-bit stereo frames of a WAV file vandra-render wrote.
-inline bool ReadWave(const std::string& path, std::vector<std::int16_t>& samples) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            samples.resize(std::min<size_t>(size, bytes.size() - at - 8) / 2);
-            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-            return true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
-}
-
-// The frames of a 44100 Hz main mix (after the latency) that differ from vandra-render's after
-// its 16-bit conversion; a run too short counts its missing frames.
-inline long DifferingFrames(const std::vector<float>& left, const std::vector<float>& right,
-                            const std::vector<std::int16_t>& reference) {
-    const size_t frames = reference.size() / 2;
-    long differing = 0;
-    for (size_t i = 0; i < frames; ++i)
-        differing += i >= left.size() || i >= right.size() || ToPcm16(left[i]) != reference[2 * i] ||
-                     ToPcm16(right[i]) != reference[2 * i + 1];
-    return differing;
-}
-
-// A run at another rate beside vandra-render's: where the pattern's hits start and how loud it is.
-struct RateComparison {
-    int hits = 0;
-    double worstOnset = 0;  // seconds
-    double levelDb = 0;
-};
-
-inline RateComparison CompareAtRate(const std::vector<TimedMidiMessage>& pattern, const std::vector<float>& reference,
-                                    const std::vector<float>& run, double rate) {
-    RateComparison result;
-    for (const TimedMidiMessage& m : pattern) {
-        if ((m.message & 0xF0) != 0x90 || ((m.message >> 16) & 0x7F) == 0) continue;
-        const double at = HitOnset(reference, kEngineRate, m.frame, 441);
-        const double there = HitOnset(run, rate, std::llround(m.frame * rate / kEngineRate), std::llround(0.01 * rate));
-        if (at < 0 || there < 0) continue;
-        result.worstOnset = std::max(result.worstOnset, std::fabs(there - at));
-        ++result.hits;
-    }
-    result.levelDb = 20 * std::log10(StretchRms(run, 0, run.size()) / StretchRms(reference, 0, reference.size()));
-    return result;
-}
-
-inline int& Failures() {
-    static int failures = 0;
-    return failures;
-}
-
-inline void Check(bool ok, const std::string& what) {
-    if (!ok) {
-        ++Failures();
-        std::printf("FAILED: %s\n", what.c_str());
-    }
 }
 
 // One fresh instance's main mix, after the latency it reported.
@@ -264,25 +196,6 @@ void PlayMessages(Run& result, int block, const std::vector<Message>& messages, 
     result.right.erase(result.right.begin(), result.right.begin() + skip);
 }
 
-// What the checks play and compare with: the test pattern and a low tom at the engine's rate,
-// and vandra-render's WAV files of both.
-struct Inputs {
-    std::vector<TimedMidiMessage> pattern, tom;
-    std::vector<std::int16_t> reference, tomReference;
-};
-
-// From the command line: PATTERN.mid PATTERN.wav TOM.mid TOM.wav.
-inline bool ReadInputs(char** argv, Inputs& in) {
-    std::string error;
-    const auto wide = [](const char* text) { return std::wstring(text, text + std::strlen(text)); };
-    if (!ReadMidiFileMessages(wide(argv[0]), in.pattern, error) || !ReadMidiFileMessages(wide(argv[2]), in.tom, error) ||
-        !ReadWave(argv[1], in.reference) || !ReadWave(argv[3], in.tomReference)) {
-        std::printf("FAILED: cannot read the inputs %s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
 // The checks every test host makes through its Host, whose Play(rate, block, messages, frames,
 // restore, save, before) plays one fresh instance: restores the state `restore` when given, sends
 // the `before` messages and saves the state into `save` when given, then plays the messages in
@@ -319,10 +232,7 @@ void CheckPlayback(Host& host, const Inputs& in, std::initializer_list<int> bloc
         if (!run.instantiated) continue;
         const RateComparison compared = CompareAtRate(in.pattern, ref.left, run.left, rate);
         const Run tone = host.Play(rate, 512, AtRate(in.tom, rate), std::llround(rate / 4));
-        const double refPeriod = TonePeriod(tomRef.left, 441, 1764, 20, 1200);
-        const double hostPeriod = TonePeriod(tone.left, std::llround(0.01 * rate), static_cast<int>(0.04 * rate),
-                                             static_cast<int>(20 * rate / kEngineRate), static_cast<int>(1200 * rate / kEngineRate));
-        const double cents = 1200 * std::log2((rate / hostPeriod) / (kEngineRate / refPeriod));
+        const double cents = plugin_host::TomPitchCents(tomRef.left, tone.left, rate);
         std::printf("%.0f Hz: latency %d frames (%.2f ms); %d hits, worst onset %.3f ms; tom pitch %+.3f cents; level %+.3f dB\n",
                     rate, run.latency, 1000.0 * run.latency / rate, compared.hits, 1000 * compared.worstOnset, cents,
                     compared.levelDb);

@@ -372,21 +372,9 @@ private:
 };
 
 bool IntegrationTest::LaunchProgram(bool noticeExpected) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
     const std::wstring otherFolder = std::filesystem::temp_directory_path().wstring();
-    std::wstring commandLine = L"\"" + InProgramFolder("Vandra.exe") + L"\"";
-    if (!Check(CreateProcessW(InProgramFolder("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                              0, nullptr, otherFolder.c_str(), &startup, &m_process),
-               "Vandra.exe started"))
-        return false;
-    CloseHandle(m_process.hThread);
-    m_main = nullptr;
-    WaitFor([&] {
-        auto windows = TopWindows(m_process.dwProcessId, L"ZOVURARAVE");
-        m_main = windows.empty() ? nullptr : windows.front();
-        return m_main != nullptr;
-    }, 30000);
+    m_main = StartProgramWindow(InProgramFolder("Vandra.exe"), otherFolder, m_process);
+    if (!Check(m_process.hProcess != nullptr, "Vandra.exe started")) return false;
     if (!Check(m_main != nullptr, "main window of class ZOVURARAVE appears")) return false;
     if (noticeExpected) return true;
     for (HWND box : TopWindows(m_process.dwProcessId, L"#32770"))

@@ -369,19 +369,8 @@ int main(int argc, char** argv) {
     });
 
     steps.Run("Vandra.exe starts on the screen with the factory kit", [&] {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        std::wstring commandLine = L"\"" + InProgramFolder("Vandra.exe") + L"\"";
-        if (!Check(CreateProcessW(InProgramFolder("Vandra.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, program.Root().wstring().c_str(), &startup, &process),
-                   "Vandra.exe started"))
-            return false;
-        CloseHandle(process.hThread);
-        WaitFor([&] {
-            auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
-            main = windows.empty() ? nullptr : windows.front();
-            return main != nullptr;
-        }, 30000);
+        main = StartProgramWindow(InProgramFolder("Vandra.exe"), program.Root().wstring(), process);
+        if (!Check(process.hProcess != nullptr, "Vandra.exe started")) return false;
         if (!Check(main != nullptr, "the main window appears")) return false;
         Check(WaitFor([&] { return ItemText(main, IDC_NAME_BD) == L"Kick"; }, 10000),
               "the first name button shows the factory kick (" + Narrow(ItemText(main, IDC_NAME_BD)) + ")");
@@ -708,7 +697,8 @@ int main(int argc, char** argv) {
     steps.Run("every item of the main window's menus", [&] {
         const MenuItem items[] = {
             {0, 0, "File / Load Parameters (Kit)", false}, {0, 1, "File / Save Parameters (Kit)", false},
-            {0, 2, "File / Save Wave", false},            {1, 0, "Edit / Copy Parameter", false},
+            {0, 2, "File / Save Wave", false},            {0, 3, "File / Export Kit", false},
+            {1, 0, "Edit / Copy Parameter", false},
             {1, 1, "Edit / Kit Settings", false},
             {2, 0, "Settings / Device", false},           {2, 1, "Settings / System", false},
             {2, 2, "Settings / Inst. # <- Note#", false},  {4, 0, "Help / about", false},
@@ -829,7 +819,7 @@ int main(int argc, char** argv) {
 
     steps.Run("File / Exit after the knob moves asks about the unsaved changes", [&] {
         HWND question = nullptr;
-        for (HWND w : runMenuItem(main, MenuItem{0, 3, "File / Exit", false}))
+        for (HWND w : runMenuItem(main, MenuItem{0, 4, "File / Exit", false}))
             if (StaticTexts(w).find(L"unsaved") != std::wstring::npos) question = w;
         if (!Check(question != nullptr, "the unsaved-changes question appears")) {
             TerminateProcess(process.hProcess, 1);

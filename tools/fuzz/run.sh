@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets, each for the given number of seconds (default 60):
-#   bash tools/fuzz/run.sh [seconds] [InstrumentFile KitFile KitRulesFile Settings MidiFile]
+#   bash tools/fuzz/run.sh [seconds] [InstrumentFile KitFile KitRulesFile Settings MidiFile SongFile SongPayload]
 #   bash tools/fuzz/run.sh merge     (folds what runs found into the kept corpus: a smallest set
 #                                     of inputs with the coverage of all)
 # Builds them first (clang, AddressSanitizer and UBSan) in $VANDRA_BUILD/fuzz. A run starts from
@@ -16,7 +16,7 @@ shift || true
 merge=0
 [ "$seconds" = merge ] && merge=1 && seconds=0
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(InstrumentFile KitFile KitRulesFile Settings MidiFile)
+[ ${#targets[@]} -gt 0 ] || targets=(InstrumentFile KitFile KitRulesFile Settings MidiFile SongFile SongPayload)
 B=${VANDRA_BUILD:-$top/build}/fuzz
 
 launcher=()

@@ -179,22 +179,7 @@ private:
 };
 
 // Starts the program and waits for its main window; null when it does not show.
-HWND StartProgram(const std::wstring& exe, PROCESS_INFORMATION& process) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    HWND main = nullptr;
-    WaitFor([&] {
-        auto windows = TopWindows(process.dwProcessId, L"ZOVURARAVE");
-        main = windows.empty() ? nullptr : windows.front();
-        return main != nullptr;
-    }, 30000);
-    return main;
-}
+HWND StartProgram(const std::wstring& exe, PROCESS_INFORMATION& process) { return StartProgramWindow(exe, L"", process); }
 
 // Closes the program, answering its questions; true when it ended with exit code 0.
 bool CloseProgram(HWND main, PROCESS_INFORMATION& process, DWORD& exitCode) {

@@ -1,5 +1,5 @@
-// vandra-render: plays instruments of a kit, or a Standard MIDI File through the kit, with the
-// engine's own render call and writes what it produces (16-bit stereo, 44100 Hz, not normalised)
+// vandra-render: plays instruments of a kit, a Standard MIDI File or a song of the pattern
+// sequencer through the kit, with the engine's own render call and writes what it produces (16-bit stereo, 44100 Hz, not normalised)
 // as WAV files, so the sounds can be used as samples elsewhere and patterns heard and compared
 // without a sound card.
 #include "model/Diagnostics.h"
@@ -8,6 +8,8 @@
 #include "offline/ExportFormats.h"
 #include "offline/KitExport.h"
 #include "offline/OfflineRender.h"
+#include "sequencer/MidiFileExport.h"
+#include "sequencer/SongFile.h"
 
 #ifdef VANDRA_HAVE_SOXR
 #include "plugin/HostRateSoxr.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +52,12 @@ struct Options {
     int channel = 9;        // 0-based input channel, -1: every channel
     bool noteOff = false;
     double tailSeconds = 10.0;
+    // Song mode
+    std::wstring songPath;  // empty: no song
     // Options given, for the checks of what goes with what.
     bool singleNoteOption = false;  // --slot, --note, --velocity or --length
-    bool midiOption = false;        // --channel, --note-off or --tail
+    bool midiOption = false;        // --channel or --note-off
+    bool tailOption = false;        // --tail
     // Export mode
     std::string exportFormat;  // empty: no export
     int layers = kDefaultExportLayers;
@@ -78,8 +84,14 @@ const char* const kUsage =
     "                   --output file instead (no --slot, --note, --velocity or --length)\n"
     "  --channel C      with --midi: MIDI channel 1..16 to play, or omni (default 10)\n"
     "  --note-off       with --midi: note-offs end notes (default: they are ignored)\n"
-    "  --tail S         with --midi: seconds of sound at most after the last message, 0..60\n"
-    "                   (default 10; it ends earlier when every note has finished)\n"
+    "  --tail S         with --midi or --song: seconds of sound at most after the last message\n"
+    "                   or the song's end, 0..60 (default 10; it ends earlier when every note\n"
+    "                   has finished)\n"
+    "  --song FILE      play a song file of the pattern sequencer (VandraEdit) through the kit\n"
+    "                   into the --output file: its chain played out once (an empty chain: its\n"
+    "                   first pattern once), by the player the program plays songs with\n"
+    "  --export mid     with --song: write the song as a Standard MIDI File (format 1, channel\n"
+    "                   10, the kit's notes, the chain played out) to --output instead\n"
     "  --seed N         0..2147483647: noise and metallic start phases from a sequence seeded\n"
     "                   with N, so every render of the same input is the same\n"
     "  --export FORMAT  sfz, sf2, hydrogen or drumgizmo: write the kit as a sampler\n"
@@ -159,6 +171,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (name == "--midi") {
             options.midiPath = Wide(value);
             ok = !options.midiPath.empty();
+        } else if (name == "--song") {
+            options.songPath = Wide(value);
+            ok = !options.songPath.empty();
         } else if (name == "--channel") {
             options.midiOption = true;
             if (std::string(value) == "omni") {
@@ -169,7 +184,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
         } else if (name == "--export") {
             options.exportFormat = value;
-            ok = FindExportFormat(options.exportFormat) != nullptr;
+            // mid: the song's MIDI file (with --song); the others: the kit for samplers.
+            ok = options.exportFormat == "mid" || FindExportFormat(options.exportFormat) != nullptr;
         } else if (name == "--layers") {
             ok = integer(kMinExportLayers, kMaxExportLayers, options.layers);
             options.exportOption = true;
@@ -181,7 +197,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.exportOption = true;
         } else if (name == "--tail") {
             ok = ParseNumber(value, 0.0, 60.0, options.tailSeconds);
-            options.midiOption = true;
+            options.tailOption = true;
         } else {
             error = "unknown option " + name;
             return false;
@@ -201,7 +217,35 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
     }
     if (options.midiPath.empty() && options.midiOption) {
-        error = "--channel, --note-off and --tail need --midi";
+        error = "--channel and --note-off need --midi";
+        return false;
+    }
+    if (options.midiPath.empty() && options.songPath.empty() && options.tailOption) {
+        error = "--tail needs --midi or --song";
+        return false;
+    }
+    if (!options.songPath.empty()) {
+        if (!options.midiPath.empty() || options.singleNoteOption || options.midiOption || options.exportOption) {
+            error = "--midi, --slot, --note, --velocity, --length, --channel, --note-off, --layers, --round-robins and --rate "
+                    "do not go with --song";
+            return false;
+        }
+        if (!options.exportFormat.empty() && options.exportFormat != "mid") {
+            error = "--song exports only --export mid";
+            return false;
+        }
+        if (options.exportFormat == "mid" && options.tailOption) {
+            error = "--tail does not go with --export mid";
+            return false;
+        }
+        if (options.output.empty()) {
+            error = "--song needs --output";
+            return false;
+        }
+        return true;
+    }
+    if (options.exportFormat == "mid") {
+        error = "--export mid needs --song";
         return false;
     }
     if (!options.exportFormat.empty() && (options.singleNoteOption || options.midiOption || !options.midiPath.empty())) {
@@ -232,6 +276,33 @@ bool StandardErrorIsTerminal() {
 #endif
 }
 
+using Progress = std::function<void(std::int64_t done, std::int64_t longest)>;
+
+// Renders what input holds (at most `longest` frames with its tail) into the output file,
+// showing the progress on a terminal; the exit code.
+int WriteRendering(const Options& options, const std::wstring& input, std::int64_t longest,
+                   const std::function<std::vector<std::int16_t>(const Progress&)>& render) {
+    if (longest > kLongestOfflineRender) {
+        std::fprintf(stderr, "vandra-render: %s: %.1f s with the tail is more than the 30 minutes allowed\n",
+                     NarrowForTrace(input).c_str(), static_cast<double>(longest) / kEngineRate);
+        return 1;
+    }
+    Progress progress;
+    if (StandardErrorIsTerminal()) {
+        progress = [](std::int64_t done, std::int64_t most) {
+            std::fprintf(stderr, "\rvandra-render: %.0f s rendered (at most %.0f s)   ", static_cast<double>(done) / kEngineRate,
+                         static_cast<double>(most) / kEngineRate);
+        };
+    }
+    const std::vector<std::int16_t> samples = render(progress);
+    if (progress) std::fputc('\n', stderr);
+    if (!WriteStereoWave(options.output, samples)) {
+        std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(options.output).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // Plays the MIDI file through the prepared kit into the output file; the exit code.
 int RenderMidiFile(const Options& options, OfflineRenderer& renderer) {
     std::vector<TimedMidiMessage> messages;
@@ -246,26 +317,32 @@ int RenderMidiFile(const Options& options, OfflineRenderer& renderer) {
     playback.settings.m_noteOffEnable.store(options.noteOff ? 1 : 0);
     playback.blockFrames = options.blockFrames;
     playback.tailFrames = std::llround(options.tailSeconds * kEngineRate);
-    const std::int64_t longest = LongestPlayback(messages, playback.tailFrames);
-    if (longest > kLongestOfflineRender) {
-        std::fprintf(stderr, "vandra-render: %s: %.1f s with the tail is more than the 30 minutes allowed\n",
-                     NarrowForTrace(options.midiPath).c_str(), static_cast<double>(longest) / kEngineRate);
+    return WriteRendering(options, options.midiPath, LongestPlayback(messages, playback.tailFrames),
+                          [&](const Progress& progress) { return renderer.RenderMidiPcm16(messages, playback, progress); });
+}
+
+// Plays the song file through the prepared kit into the output file, or writes it as a MIDI file
+// with the kit's notes; the exit code.
+int RenderSongFile(const Options& options, OfflineRenderer& renderer) {
+    Song song;
+    std::string error;
+    if (!LoadSongFile(PathFromWide(options.songPath), song, error)) {
+        std::fprintf(stderr, "vandra-render: %s: %s\n", NarrowForTrace(options.songPath).c_str(), error.c_str());
         return 1;
     }
-    std::function<void(std::int64_t, std::int64_t)> progress;
-    if (StandardErrorIsTerminal()) {
-        progress = [](std::int64_t done, std::int64_t most) {
-            std::fprintf(stderr, "\rvandra-render: %.0f s rendered (at most %.0f s)   ", static_cast<double>(done) / kEngineRate,
-                         static_cast<double>(most) / kEngineRate);
-        };
+    if (options.exportFormat == "mid") {
+        const std::vector<std::uint8_t> file = ExportSongMidi(song, renderer.GetKit());
+        if (!WriteFileSafely(PathFromWide(options.output), file.data(), file.size())) {
+            std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(options.output).c_str());
+            return 1;
+        }
+        return 0;
     }
-    const std::vector<std::int16_t> samples = renderer.RenderMidiPcm16(messages, playback, progress);
-    if (progress) std::fputc('\n', stderr);
-    if (!WriteStereoWave(options.output, samples)) {
-        std::fprintf(stderr, "vandra-render: cannot write %s\n", NarrowForTrace(options.output).c_str());
-        return 1;
-    }
-    return 0;
+    SongPlayback playback;
+    playback.blockFrames = options.blockFrames;
+    playback.tailFrames = std::llround(options.tailSeconds * kEngineRate);
+    return WriteRendering(options, options.songPath, LongestSongPlayback(song, playback.tailFrames),
+                          [&](const Progress& progress) { return renderer.RenderSongPcm16(song, playback, progress); });
 }
 
 // Writes the kit (kitPath; empty: the built-in kit) as a sampler instrument into the output
@@ -330,7 +407,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The export builds its own engines, one seeded renderer at a time.
-    if (!options.exportFormat.empty()) return ExportKitFolder(options, path);
+    if (!options.exportFormat.empty() && options.songPath.empty()) return ExportKitFolder(options, path);
     OfflineRenderer renderer(options.seed);
     if (!options.builtInKit) {
         std::vector<std::wstring> messages;
@@ -342,6 +419,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.midiPath.empty()) return RenderMidiFile(options, renderer);
+    if (!options.songPath.empty()) return RenderSongFile(options, renderer);
     const Kit& kit = renderer.GetKit();
     if (options.note >= 0 && options.slot < 0) {
         options.slot = kit.SlotForNote(options.note);
