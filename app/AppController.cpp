@@ -23,6 +23,7 @@ AppController::AppController(Kit& kit, Engine& engine, OutputControl& output, Ki
 bool AppController::ValidSlot(int slot) { return slot >= 0 && slot < kInstrumentCount; }
 
 void AppController::PrepareAtCreation(void* owner) {
+    if (m_host) return;  // the instance's kit plays already, through the host
     m_output.ReadSettings();
     m_kit.ResetNoteMap();
     // Input may open before the kit exists: its callback acts only once the program is ready.
@@ -58,6 +59,10 @@ void AppController::TellOutputNotice(void* owner) {
 bool AppController::LoadDefaultKit() {
     if (m_defaultKitLoaded) return false;
     m_defaultKitLoaded = true;
+    if (m_host) {  // the window shows the instance's kit as it is
+        m_ready.store(true, std::memory_order_release);
+        return true;
+    }
     initDefaultKit(m_kit);
     m_engine.Mixer().PublishKit();
     m_engine.Mixer().Enable();
@@ -80,6 +85,7 @@ void AppController::SetLevelFromKnob(int slot, uintptr_t wParam) {
     const double level = KnobMessageFraction(wParam);
     m_kit.m_slots[static_cast<size_t>(slot)].level.store(level, std::memory_order_relaxed);
     if (m_midi) m_midi->SendLevel(slot, level);
+    if (m_host) m_host->LevelMoved(slot, level);
 }
 
 void AppController::SetPanFromKnob(int slot, uintptr_t wParam) {
@@ -87,9 +93,32 @@ void AppController::SetPanFromKnob(int slot, uintptr_t wParam) {
     const double pan = KnobMessageFraction(wParam);
     m_kit.m_slots[static_cast<size_t>(slot)].pan.store(pan, std::memory_order_relaxed);
     if (m_midi) m_midi->SendPan(slot, pan);
+    if (m_host) m_host->PanMoved(slot, pan);
 }
 
-void AppController::SetMasterFromKnob(uintptr_t wParam) { m_engine.Mixer().SetMasterLevel(KnobMessageFraction(wParam)); }
+void AppController::SetMasterFromKnob(uintptr_t wParam) {
+    const double master = KnobMessageFraction(wParam);
+    m_engine.Mixer().SetMasterLevel(master);
+    if (m_host) m_host->MasterMoved(master);
+}
+
+void AppController::KnobDrag(unsigned knobMessage, bool begins) {
+    if (!m_host) return;
+    HostKnob knob = HostKnob::Master;
+    int slot = 0;
+    if ((slot = SlotOfLevelKnobMessage(knobMessage)) >= 0)
+        knob = HostKnob::Level;
+    else if ((slot = SlotOfPanKnobMessage(knobMessage)) >= 0)
+        knob = HostKnob::Pan;
+    else if (knobMessage == kMasterKnobMessage)
+        slot = 0;
+    else
+        return;
+    if (begins)
+        m_host->DragBegins(knob, slot);
+    else
+        m_host->DragEnds(knob, slot);
+}
 
 bool AppController::LoadKit(const std::wstring& path) { return m_kits.LoadKitFile(path); }
 void AppController::EnableMixer() { m_engine.Mixer().Enable(); }
@@ -147,6 +176,7 @@ bool AppController::CloseMidiInput() {
 }
 
 void AppController::ReleaseKit() {
+    if (m_host) return;  // the instance's kit outlives its view
     const Kit::Transaction edit(m_kit, Kit::kAllSlots);
     m_kit.m_voices.clear();
 }

@@ -80,6 +80,22 @@ public:
     virtual bool Run(void* owner) = 0;
 };
 
+// A plugin's view inside a host: the kit and engine are the plugin instance's, which loads and
+// keeps the kit itself, and a knob moved by the user is an edit the host is told of (so that it
+// records automation). The moves of one drag of a knob come between its DragBegins and
+// DragEnds; a move outside a drag (the wheel) is an edit of its own. GUI thread.
+enum class HostKnob { Level, Pan, Master };  // slot is 0 for the master
+
+class HostEdits {
+public:
+    virtual ~HostEdits() = default;
+    virtual void LevelMoved(int slot, double level) = 0;
+    virtual void PanMoved(int slot, double pan) = 0;
+    virtual void MasterMoved(double master) = 0;
+    virtual void DragBegins(HostKnob knob, int slot) = 0;
+    virtual void DragEnds(HostKnob knob, int slot) = 0;
+};
+
 class AppController {
 public:
     static constexpr int kPadVelocity = 127;
@@ -92,6 +108,11 @@ public:
     // The program's MIDI, before the window is created; none: no MIDI at all.
     void AttachMidi(MidiPortControl* midi) { m_midi = midi; }
     void AttachDeviceDialog(DeviceDialog* dialog) { m_deviceDialog = dialog; }
+    // A plugin's view, before the window is created: the window drives an instance whose kit is
+    // ready and playing, so creation touches neither the kit nor any device, and the default kit
+    // is not loaded over it.
+    void AttachHost(HostEdits* host) { m_host = host; }
+    bool Hosted() const { return m_host != nullptr; }
     // What gates the MIDI input callback: true from the end of the default kit's load until
     // destruction begins.
     const std::atomic<bool>& ReadyFlag() const { return m_ready; }
@@ -118,6 +139,8 @@ public:
     void SetLevelFromKnob(int slot, uintptr_t wParam);
     void SetPanFromKnob(int slot, uintptr_t wParam);
     void SetMasterFromKnob(uintptr_t wParam);
+    // A knob's drag begins or ends (knobMessage: the knob's value message); the host hears it.
+    void KnobDrag(unsigned knobMessage, bool begins);
 
     // Kit load: the chosen file (which starts levels, pans and the master over only when it is
     // taken as a kit); then the mixer is enabled, whether a file was chosen or not.
@@ -170,6 +193,7 @@ private:
     CaptureSaver& m_waves;
     MidiPortControl* m_midi = nullptr;
     DeviceDialog* m_deviceDialog = nullptr;
+    HostEdits* m_host = nullptr;
     std::wstring m_programFolder;
     bool m_defaultKitLoaded = false;
     OutputStatus m_outputStatus;

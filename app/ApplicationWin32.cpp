@@ -29,27 +29,6 @@ namespace {
 
 constexpr int kClassNameLength = 100;
 
-// What the kit-file operations show: the main window's pads, title, knobs and note numbers.
-class MainWindowKitView : public KitView {
-public:
-    MainWindowKitView(MainWindow& window, VoiceEditorHost& editor) : m_window(window), m_editor(editor) {}
-    void RefreshPad(int slot) override { m_window.RefreshPad(slot); }
-    void SetTitle(const std::wstring& title) override { m_window.SetKitTitle(title); }
-    void ShowInstrumentControls(int slot, double level, double pan) override {
-        m_window.ShowInstrumentControls(slot, level, pan);
-    }
-    void ShowNoteNumbers() override { m_window.RefreshNoteNumbers(); }
-    void CloseVoiceEditor() override { m_editor.Tracker().CloseEditor(); }
-    void VoicesReplacing(int slot) override { m_editor.Tracker().VoicesReplacing(slot); }
-    void VoicesReplaced(int slot) override { m_editor.Tracker().VoicesReplaced(slot); }
-    // Yes runs "Save ALL"; cancelling that abandons the action as Cancel does.
-    bool MayDiscardChanges(int) override { return AskToSaveChanges([this] { return m_window.RunSaveAll(); }); }
-
-private:
-    MainWindow& m_window;
-    VoiceEditorHost& m_editor;
-};
-
 int MessageLoop(HWND mainWindow, HACCEL accelerators) {
     MSG msg;
     BOOL got;

@@ -19,15 +19,18 @@
 #include <windowsx.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 const COLORREF kWindowColour = RGB(54, 56, 48);
 
-// The window being created: its procedure picks the object up at the first message.
-MainWindow* g_creating = nullptr;
+// The window being created on this thread: its procedure picks the object up at the first
+// message. Per thread, as two hosts' views may be created on two threads.
+thread_local MainWindow* g_creating = nullptr;
 
 // ---- Pads ----
 
@@ -134,6 +137,107 @@ INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
+// ---- The template as a child window's ----
+
+// A dialog unit string or ordinal field of a dialog template (none, 0xFFFF + ordinal, or a
+// string ending in 0): its length in WORDs, or 0 when it runs past `end`.
+size_t FieldWords(const WORD* at, const WORD* end) {
+    if (at >= end) return 0;
+    if (*at == 0x0000) return 1;
+    if (*at == 0xFFFF) return at + 1 < end ? 2 : 0;
+    for (const WORD* p = at; p < end; ++p)
+        if (*p == 0) return static_cast<size_t>(p - at) + 1;
+    return 0;
+}
+
+// The main window's extended template rebuilt for a child of the host's window: child and
+// control-parent styles instead of the pop-up's, and no menu (a child window has none; the
+// template's menu would be taken for its control id). The items follow unchanged at the next
+// DWORD boundary, as they stood in the original. Empty when the resource is not an extended
+// template.
+std::vector<BYTE> ChildTemplate(HINSTANCE module, int id) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const auto* bytes = static_cast<const BYTE*>(loaded ? LockResource(loaded) : nullptr);
+    const size_t size = found ? SizeofResource(module, found) : 0;
+    constexpr size_t kHeader = 26;  // version, signature, help id, ex-style, style, count, x, y, cx, cy
+    if (!bytes || size < kHeader + 6) return {};
+    WORD version, signature;
+    std::memcpy(&version, bytes, 2);
+    std::memcpy(&signature, bytes + 2, 2);
+    if (version != 1 || signature != 0xFFFF) return {};
+    DWORD exStyle, style;
+    std::memcpy(&exStyle, bytes + 8, 4);
+    std::memcpy(&style, bytes + 12, 4);
+    const WORD* words = reinterpret_cast<const WORD*>(bytes);
+    const WORD* end = words + size / 2;
+    const WORD* at = words + kHeader / 2;
+    const size_t menu = FieldWords(at, end);
+    if (!menu) return {};
+    const WORD* afterMenu = at + menu;
+    const WORD* p = afterMenu;
+    for (int field = 0; field < 2; ++field) {  // class and title
+        const size_t n = FieldWords(p, end);
+        if (!n) return {};
+        p += n;
+    }
+    if (style & (DS_SETFONT | DS_SHELLFONT)) {
+        p += 3;  // point size, weight, italic and charset
+        const size_t n = FieldWords(p, end);
+        if (!n || *p == 0xFFFF) return {};
+        p += n;
+    }
+    size_t items = static_cast<size_t>(reinterpret_cast<const BYTE*>(p) - bytes);
+    items = (items + 3) & ~size_t{3};
+    if (items > size) return {};
+
+    std::vector<BYTE> out(bytes, bytes + kHeader);
+    style = (style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME)) |
+            WS_CHILD | WS_CLIPSIBLINGS | DS_CONTROL;
+    exStyle |= WS_EX_CONTROLPARENT;
+    std::memcpy(out.data() + 8, &exStyle, 4);
+    std::memcpy(out.data() + 12, &style, 4);
+    std::memset(out.data() + 18, 0, 4);  // at the parent's top left corner
+    out.push_back(0);  // no menu
+    out.push_back(0);
+    out.insert(out.end(), reinterpret_cast<const BYTE*>(afterMenu), reinterpret_cast<const BYTE*>(p));
+    while (out.size() % 4) out.push_back(0);
+    out.insert(out.end(), bytes + items, bytes + size);
+    return out;
+}
+
+// The menu bar's items that belong to the program alone: the wave capture, Exit, the device and
+// settings-file dialogs and the sequencer.
+bool ProgramOnlyItem(UINT id) {
+    switch (id) {
+    case IDM_SAVE_WAVE:
+    case IDM_EXIT:
+    case IDM_DEVICE:
+    case IDM_SYSTEM:
+    case IDM_SEQUENCER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Removes the program-only items of a menu and of its submenus, then separators left at an end
+// or doubled.
+void RemoveProgramOnlyItems(HMENU menu) {
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            RemoveProgramOnlyItems(sub);
+            if (GetMenuItemCount(sub) == 0) DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        } else if (ProgramOnlyItem(GetMenuItemID(menu, i))) {
+            DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        }
+    }
+    auto separator = [menu](int i) { return (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0; };
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i)
+        if (separator(i) && (i == 0 || i == GetMenuItemCount(menu) - 1 || separator(i - 1)))
+            DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+}
+
 }  // namespace
 
 bool AttachPad(HWND pad, int slot, const InstrumentColumn& column) {
@@ -176,6 +280,13 @@ void KnobImages::Release() {
 
 // ---- Main window ----
 
+void MainWindowKitView::CloseVoiceEditor() { m_editor.Tracker().CloseEditor(); }
+void MainWindowKitView::VoicesReplacing(int slot) { m_editor.Tracker().VoicesReplacing(slot); }
+void MainWindowKitView::VoicesReplaced(int slot) { m_editor.Tracker().VoicesReplaced(slot); }
+bool MainWindowKitView::MayDiscardChanges(int) {
+    return AskToSaveChanges([this] { return m_window.RunSaveAll(); });
+}
+
 MainWindow::MainWindow(HINSTANCE instance, AppController& controller, ProcessControl& processes)
     : m_instance(instance), m_controller(controller), m_launcher(processes, controller.ProgramFolder()) {
     m_background = CreateSolidBrush(kWindowColour);
@@ -201,6 +312,18 @@ bool MainWindow::RegisterWindowClass(HINSTANCE instance, const wchar_t* classNam
     wc.lpszMenuName = MAKEINTRESOURCEW(IDC_VANDRA);
     wc.lpszClassName = className;
     return RegisterClassExW(&wc) != 0;
+}
+
+HWND MainWindow::CreateHosted(HWND parent) {
+    const std::vector<BYTE> child = ChildTemplate(m_instance, IDD_MAIN);
+    if (child.empty() || !parent) return nullptr;
+    m_hosted = true;
+    g_creating = this;
+    HWND window = CreateDialogIndirectParamW(m_instance, reinterpret_cast<LPCDLGTEMPLATEW>(child.data()), parent,
+                                             &MainWindow::DialogProc, 0);
+    g_creating = nullptr;
+    if (!window) m_window = nullptr;
+    return window;
 }
 
 HWND MainWindow::Create() {
@@ -279,6 +402,10 @@ void MainWindow::RefreshNoteNumbers() {
 
 void MainWindow::SetKitTitle(const std::wstring& title) { SetWindowTextW(m_window, title.c_str()); }
 
+void MainWindow::ShowMaster(double master) {
+    if (m_masterKnob) m_masterKnob->SetValue(master);
+}
+
 void MainWindow::ShowInstrumentControls(int slot, double level, double pan) {
     if (slot < 0 || slot >= kInstrumentCount) return;
     if (m_levelKnobs[slot]) m_levelKnobs[slot]->SetValue(level);
@@ -346,10 +473,14 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMasterKnobMessage:
         m_controller.SetMasterFromKnob(wParam);
         return 0;
+    case kKnobGestureMessage:
+        m_controller.KnobDrag(static_cast<unsigned>(lParam), wParam != 0);
+        return 0;
     case kStartSequencerMessage:
-        m_launcher.Launch(m_window);
+        if (!m_hosted) m_launcher.Launch(m_window);
         return 0;
     case kOutputEndedMessage:
+        if (m_hosted) return 0;
         m_controller.OutputEnded(m_window);
         ShowOutputStatus();
         return 0;
@@ -359,7 +490,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP:
         // "Save Wave..." has nothing to save before a capture exists (Wave Monitor on, then a
         // note played): greyed, rather than a command that silently does nothing.
-        if (GetMenu(m_window))
+        if (!m_hosted && GetMenu(m_window))
             EnableMenuItem(GetMenu(m_window), IDM_SAVE_WAVE,
                            MF_BYCOMMAND | (m_controller.CanSaveWave() ? MF_ENABLED : MF_GRAYED));
         return 0;
@@ -391,8 +522,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         ShowPopupMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_CLOSE:
-        // A dialog would turn the close box into IDCANCEL; the main window ends instead.
-        if (MayClose()) DestroyWindow(m_window);
+        // A dialog would turn the close box into IDCANCEL; the main window ends instead. A
+        // hosted window ends when the host closes its view.
+        if (!m_hosted && MayClose()) DestroyWindow(m_window);
         return 0;
     case WM_DESTROY:
         OnDestroy();
@@ -404,9 +536,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCreate() {
-    SetWindowLongPtrW(m_window, GWL_STYLE, GetWindowLongPtrW(m_window, GWL_STYLE) | WS_MINIMIZEBOX);
+    if (!m_hosted) SetWindowLongPtrW(m_window, GWL_STYLE, GetWindowLongPtrW(m_window, GWL_STYLE) | WS_MINIMIZEBOX);
     m_controller.PrepareAtCreation(m_window);
-    m_popupMenu = LoadMenuW(m_instance, MAKEINTRESOURCEW(IDR_POPUP_MENU));
+    m_popupMenu = m_hosted ? BuildHostedMenu() : LoadMenuW(m_instance, MAKEINTRESOURCEW(IDR_POPUP_MENU));
     PostMessageW(m_window, WM_COMMAND, kLoadDefaultKitCommand, 0);
 }
 
@@ -419,6 +551,8 @@ void MainWindow::OnInitDialog() {
     }
     RefreshNoteNumbers();
     ShowOutputStatus();
+    // The host plays the sound: there is no output of the window's own to tell of.
+    if (m_hosted) ShowWindow(GetDlgItem(m_window, IDC_OUTPUT_STATUS), SW_HIDE);
 }
 
 void MainWindow::ShowOutputStatus() {
@@ -427,6 +561,9 @@ void MainWindow::ShowOutputStatus() {
 
 void MainWindow::OnCommand(int id) {
     if (OnNameButton(id)) return;
+    // The program's own commands do nothing in a host, from whatever sender.
+    if (m_hosted && (ProgramOnlyItem(static_cast<UINT>(id)) || id == IDM_DISABLE_NOTE_OFF || id == IDM_ENABLE_NOTE_OFF))
+        return;
     if (int slot = SlotOfPad(id); slot >= 0) {
         m_controller.PlayInstrument(slot);
         return;
@@ -527,6 +664,8 @@ void MainWindow::OnReopenEditor() {
 // or a refused file keeps every level, pan and the master.
 void MainWindow::OnLoadKit() {
     if (std::wstring path; AskOpenKitPath(m_window, path)) m_controller.LoadKit(path);
+    // A plugin instance loads the file itself, with no view of it: the window shows what it took.
+    if (m_hosted) RefreshAllPads();
     SetKnobsFromModel();
     RefreshNoteNumbers();
     m_controller.EnableMixer();
@@ -537,9 +676,34 @@ void MainWindow::OnDrawLogo(const DRAWITEMSTRUCT& item) {
     if (m_images && m_images->m_logo) m_images->m_logo->Draw(item.hDC, 0, 0, 220, 37, 0, 0, 220, 37);
 }
 
+HMENU MainWindow::BuildHostedMenu() const {
+    HMENU bar = LoadMenuW(m_instance, MAKEINTRESOURCEW(IDC_VANDRA));
+    if (!bar) return nullptr;
+    RemoveProgramOnlyItems(bar);
+    // The menu bar's menus become submenus of the one pop-up that TrackPopupMenu shows.
+    HMENU holder = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    wchar_t text[128];
+    while (GetMenuItemCount(bar) > 0) {
+        HMENU sub = GetSubMenu(bar, 0);
+        text[0] = 0;
+        GetMenuStringW(bar, 0, text, 128, MF_BYPOSITION);
+        RemoveMenu(bar, 0, MF_BYPOSITION);
+        if (sub) AppendMenuW(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), text);
+    }
+    DestroyMenu(bar);
+    AppendMenuW(holder, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), L"Vandra");
+    return holder;
+}
+
 void MainWindow::ShowPopupMenu(POINT clientPoint) {
-    HMENU popup = m_popupMenu ? GetSubMenu(m_popupMenu, 0) : nullptr;
+    HMENU popup = ContextMenu();
     if (!popup) return;
+    if (m_hosted) {
+        ClientToScreen(m_window, &clientPoint);
+        TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, clientPoint.x, clientPoint.y, 0, m_window, nullptr);
+        return;
+    }
     const bool noteOff = m_controller.NoteOffEnabled();
     CheckMenuItem(popup, IDM_DISABLE_NOTE_OFF, MF_BYCOMMAND | (noteOff ? MF_UNCHECKED : MF_CHECKED));
     CheckMenuItem(popup, IDM_ENABLE_NOTE_OFF, MF_BYCOMMAND | (noteOff ? MF_CHECKED : MF_UNCHECKED));
@@ -551,6 +715,8 @@ void MainWindow::OnDestroy() {
     // The voice edit dialog, its editor windows and its repeat thread point into the kit: they go
     // first. Whatever reads the kit from other threads stops next; the kit goes last.
     if (m_editor) m_editor->Tracker().CloseEditor();
+    // A hosted window's kit and engine are the instance's, which goes on playing.
+    if (m_hosted) return;
     // A MIDI callback that outlived its bounded wait may still read the voices: they stay then,
     // as long as the program runs.
     const bool midiClosed = m_controller.CloseMidiInput();

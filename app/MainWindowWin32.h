@@ -6,6 +6,7 @@
 #include "app/MainWindowLayout.h"
 #include "app/SequencerLauncher.h"
 #include "midi/MidiRouting.h"
+#include "model/KitFiles.h"
 #include "ui/ImageButtonWin32.h"
 
 #include <windows.h>
@@ -43,6 +44,13 @@ public:
     static bool RegisterWindowClass(HINSTANCE instance, const wchar_t* className);
     // Creates the window from template 157 without showing it; null on failure.
     HWND Create();
+    // A plugin's view (the controller attached to a host): the same window without its menu
+    // bar, as a hidden child of the host's window. Its menus open from a right click instead,
+    // without what only the program has (the devices, the settings file, the sequencer, Exit).
+    HWND CreateHosted(HWND parent);
+    bool Hosted() const { return m_hosted; }
+    // The menu a right click opens (null before creation).
+    HMENU ContextMenu() const { return m_popupMenu ? GetSubMenu(m_popupMenu, 0) : nullptr; }
     // Entry point, after GDI+ is up: the 33 knobs, set from the model.
     void CreateKnobs(const KnobImages& images);
 
@@ -72,6 +80,8 @@ public:
     void SetKnobsFromModel();
     void SetKitTitle(const std::wstring& title);
     void ShowInstrumentControls(int slot, double level, double pan);
+    // GUI thread: the master knob shows this value (0..1).
+    void ShowMaster(double master);
     // MIDI input thread: knobs moved by controllers, redrawn by invalidation. The knobs exist
     // before MIDI input acts (the program is ready only once they do) and outlive it.
     void ShowMasterKnob(int value) override;
@@ -93,11 +103,14 @@ private:
     void ShowOutputStatus();
     void OnDrawLogo(const DRAWITEMSTRUCT& item);
     void ShowPopupMenu(POINT clientPoint);
+    // The right-click menu of a hosted window: the menu bar's menus but the program's own items.
+    HMENU BuildHostedMenu() const;
 
     HINSTANCE m_instance;
     AppController& m_controller;
     SequencerLauncher m_launcher;
     HWND m_window = nullptr;
+    bool m_hosted = false;
     HMENU m_popupMenu = nullptr;
     HBRUSH m_background = nullptr;
     const KnobImages* m_images = nullptr;
@@ -111,6 +124,28 @@ private:
     KitView* m_view = nullptr;
     // Where "Export Kit…" wrote last: the dialog starts there the next time.
     std::wstring m_exportFolder;
+};
+
+// What the kit-file operations show: the main window's pads, title, knobs and note numbers, and
+// its voice edit dialog.
+class MainWindowKitView : public KitView {
+public:
+    MainWindowKitView(MainWindow& window, VoiceEditorHost& editor) : m_window(window), m_editor(editor) {}
+    void RefreshPad(int slot) override { m_window.RefreshPad(slot); }
+    void SetTitle(const std::wstring& title) override { m_window.SetKitTitle(title); }
+    void ShowInstrumentControls(int slot, double level, double pan) override {
+        m_window.ShowInstrumentControls(slot, level, pan);
+    }
+    void ShowNoteNumbers() override { m_window.RefreshNoteNumbers(); }
+    void CloseVoiceEditor() override;
+    void VoicesReplacing(int slot) override;
+    void VoicesReplaced(int slot) override;
+    // Yes runs "Save ALL"; cancelling that abandons the action as Cancel does.
+    bool MayDiscardChanges(int) override;
+
+private:
+    MainWindow& m_window;
+    VoiceEditorHost& m_editor;
 };
 
 // The colour pads: a push button with its own painting that plays on button release. False

@@ -118,20 +118,21 @@ if(WIN32 AND win32_tests)
     VANDRA_TEST_ASIO_DLL="$<TARGET_FILE:vandra_test_asio>")
   add_test(NAME win32_tests COMMAND ${VANDRA_TEST_LAUNCHER} $<TARGET_FILE:vandra_win32_tests>)
   set_tests_properties(win32_tests PROPERTIES TIMEOUT 900)
-  # The editor windows of the real program on the desktop tools/run.sh gives, clicked through the
-  # input queue. The desktop's launcher does not pass the exit code on: GoogleTest's lines decide.
-  add_test(NAME editors_on_screen
-    COMMAND ${VANDRA_TEST_LAUNCHER} explorer /desktop=vandra-editors,1280x800
-            $<TARGET_FILE:vandra_win32_tests> --gtest_filter=EditorsOnScreen.*)
-  set_tests_properties(editors_on_screen PROPERTIES TIMEOUT 300
-    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 3 tests"
-    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];\\[  SKIPPED \\]")
-  # The Kit Settings and note dialogs on that desktop, clicked and typed into through the input
-  # queue.
-  add_test(NAME kit_settings_on_screen
-    COMMAND ${VANDRA_TEST_LAUNCHER} explorer /desktop=vandra-kit-settings,1280x800
-            $<TARGET_FILE:vandra_win32_tests> --gtest_filter=KitSettingsOnScreen.*)
-  set_tests_properties(kit_settings_on_screen PROPERTIES TIMEOUT 300
-    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 4 tests"
-    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];\\[  SKIPPED \\]")
+  # Window tests on a 1280 x 800 Wine desktop (the size tools/run.sh gives), clicked and typed
+  # into through the input queue: the GoogleTest suite `suite`, which has `count` tests. The
+  # desktop's launcher does not pass the exit code on: GoogleTest's lines decide.
+  function(vandra_on_screen_test name desktop suite count)
+    add_test(NAME ${name}
+      COMMAND ${VANDRA_TEST_LAUNCHER} explorer /desktop=${desktop},1280x800
+              $<TARGET_FILE:vandra_win32_tests> --gtest_filter=${suite}.*)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300
+      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] ${count} tests"
+      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];\\[  SKIPPED \\]")
+  endfunction()
+  # The editor windows of the real program.
+  vandra_on_screen_test(editors_on_screen vandra-editors EditorsOnScreen 3)
+  # The main window as a plugin instance's editor in a host's window, two instances at once.
+  vandra_on_screen_test(hosted_window_on_screen vandra-hosted HostedMainWindowOnScreen 4)
+  # The Kit Settings and note dialogs.
+  vandra_on_screen_test(kit_settings_on_screen vandra-kit-settings KitSettingsOnScreen 4)
 endif()

@@ -175,7 +175,7 @@ VoiceEditDialog* VoiceEditDialog::FromWindow(HWND dialog) {
 VoiceEditDialog* VoiceEditDialog::Create(const VoiceEditServices& services, int slot, std::function<void()> onDestroyed) {
     if (!services.kit || !services.engine || !services.auditions || !services.kit->Voice(slot)) return nullptr;
     auto* dialog = new VoiceEditDialog(services, slot, std::move(onDestroyed));
-    HWND window = CreateDialogParamW(services.resources, MAKEINTRESOURCEW(IDD_VOICE_EDIT), nullptr, &DialogProc,
+    HWND window = CreateDialogParamW(services.resources, MAKEINTRESOURCEW(IDD_VOICE_EDIT), services.owner, &DialogProc,
                                      reinterpret_cast<LPARAM>(dialog));
     // Without a window nothing owns the object; a dialog that found no voice has destroyed itself.
     if (!window) {

@@ -46,6 +46,7 @@ struct VoiceEditServices {
     AuditionSettings* auditions = nullptr;
     HINSTANCE resources = nullptr;                   // the program's templates and bitmaps
     HWND mainWindow = nullptr;                       // reopen requests go here
+    HWND owner = nullptr;  // the window the dialog stays above; none: a window of its own
     std::function<void(int, const std::wstring&)> showName;  // the main window's name button
     std::function<bool()> waveMonitor;              // capture the audition for the wave display
     VoiceEditFileDialogs* fileDialogs = nullptr;     // null: the common dialogs
@@ -158,6 +159,8 @@ public:
     explicit VoiceEditorHost(VoiceEditServices services);
     ~VoiceEditorHost() override;
     void SetMainWindow(HWND mainWindow) { m_services.mainWindow = mainWindow; }
+    // A main window inside a host's window: the dialog stays above the host's window.
+    void SetOwner(HWND owner) { m_services.owner = owner; }
     VoiceEditorTracker& Tracker() { return m_tracker; }
     VoiceEditDialog* Dialog() const { return m_dialog; }
     AuditionSettings& Auditions() { return m_auditions; }

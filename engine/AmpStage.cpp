@@ -95,7 +95,7 @@ inline double Store(double value) {
 template <bool kFiniteOnly>
 void AmpStage::ApplyRuns(double* block, int n, double L) {
     for (int j = 0; j < n;) {
-        const int run = m_player.NextRun(j, n, [this] { OnStep(); });
+        const int run = BeginRun(j, n);
         double* x = block + j;
         if (!m_truncating) {
             const double depth = m_depth;
@@ -106,8 +106,7 @@ void AmpStage::ApplyRuns(double* block, int n, double L) {
                 x[k] = Store<kFiniteOnly>(depth * level * L * fade * x[k]);
                 level += increment;
             }
-            m_level = level;
-            m_player.SetCurrentValue(level);
+            SetLevel(level);
         } else {
             for (int k = 0; k < run; ++k) {
                 if (m_truncating) {

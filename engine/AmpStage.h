@@ -33,6 +33,17 @@ public:
     void Apply(double* block, int n, double L) { ApplyRuns<false>(block, n, L); }
     // Audio thread: as Apply, and a result that is not finite becomes 0.
     void ApplyFinite(double* block, int n, double L) { ApplyRuns<true>(block, n, L); }
+    // Audio thread: the first part of Apply for the next run of samples from position to end that
+    // share one envelope step (the step is taken if one begins at position); returns its length.
+    // While not truncating, the caller then applies the run as Apply does, with m_depth,
+    // m_level, m_increment and m_fade, and stores the level back with SetLevel.
+    int BeginRun(int position, int end) {
+        return m_player.NextRun(position, end, [this] { OnStep(); });
+    }
+    void SetLevel(double level) {
+        m_level = level;
+        m_player.SetCurrentValue(level);
+    }
     void Truncate();
     // Audio thread: the truncate fade run through in kStealFadeSamples at most; a fade under way
     // goes on from where it is, faster.

@@ -40,13 +40,16 @@ CutoffOffsetTable::CutoffOffsetTable() {
 
 void CutoffOffsetTable::BuildCutoffRow(int instrument, int partial, double offset, double depth) {
     if (instrument < 0 || instrument >= kInstruments || partial < 0 || partial >= kPartials) return;
-    std::atomic<float>* row = m_entries[instrument][partial];
+    const std::uint64_t key = Key(FiniteSingle(offset, 0.0f), FiniteSingle(depth, 0.0f));
+    if (m_builtFrom[instrument][partial].load(std::memory_order_acquire) == key) return;
+    StoreRow(instrument, partial, ComputeRow(offset, depth));
+}
 
+CutoffOffsetTable::Row CutoffOffsetTable::ComputeRow(double offset, double depth) {
+    Row row;
     const float o = FiniteSingle(offset, 0.0f);
     const float d = FiniteSingle(depth, 0.0f);
-    const std::uint64_t key = Key(o, d);
-    std::atomic<std::uint64_t>& builtFrom = m_builtFrom[instrument][partial];
-    if (builtFrom.load(std::memory_order_acquire) == key) return;
+    row.m_key = Key(o, d);
     const double c = o > 0.0f ? double(o) : kFloor;
     const double low = std::log10(c);
     float g = static_cast<float>(std::pow(10.0, low + (std::log10(kMaxOffset) - low) * double(d)));
@@ -55,12 +58,21 @@ void CutoffOffsetTable::BuildCutoffRow(int instrument, int partial, double offse
     const double high = std::log10(g > 0.0f ? double(g) : kFloor);
     const double s = (high - low) / 47.0;
 
-    for (int v = 0; v <= kLastPlainVelocity; ++v) row[v].store(o, std::memory_order_relaxed);
+    for (int v = 0; v <= kLastPlainVelocity; ++v) row.m_entries[v] = o;
     for (int v = kLastPlainVelocity + 1; v < kVelocities; ++v) {
         const double value = std::min(kMaxOffset, std::pow(10.0, low - 80.0 * s + s * v));
-        row[v].store(static_cast<float>(value), std::memory_order_relaxed);
+        row.m_entries[v] = static_cast<float>(value);
     }
-    builtFrom.store(key, std::memory_order_release);
+    return row;
+}
+
+void CutoffOffsetTable::StoreRow(int instrument, int partial, const Row& row) {
+    if (instrument < 0 || instrument >= kInstruments || partial < 0 || partial >= kPartials) return;
+    std::atomic<std::uint64_t>& builtFrom = m_builtFrom[instrument][partial];
+    if (builtFrom.load(std::memory_order_acquire) == row.m_key) return;
+    std::atomic<float>* entries = m_entries[instrument][partial];
+    for (int v = 0; v < kVelocities; ++v) entries[v].store(row.m_entries[v], std::memory_order_relaxed);
+    builtFrom.store(row.m_key, std::memory_order_release);
 }
 
 float CutoffOffsetTable::Entry(int instrument, int partial, int velocity) const {

@@ -23,6 +23,17 @@ public:
     // 7000. Out-of-range slots are ignored. No allocation.
     void BuildCutoffRow(int instrument, int partial, double offset, double depth);
 
+    // One row as BuildCutoffRow computes it, with the key of the offset and depth it came from.
+    struct Row {
+        float m_entries[kVelocities] = {};
+        std::uint64_t m_key = 0;
+    };
+    // Any thread, no allocation: the row for an offset and depth (up to 47 powers).
+    static Row ComputeRow(double offset, double depth);
+    // Any thread, no allocation: puts a row computed beforehand in place, as BuildCutoffRow with
+    // its offset and depth would (nothing is written when the row was built from them already).
+    void StoreRow(int instrument, int partial, const Row& row);
+
     // Any thread: one entry; the velocity is limited to 0..127 and an out-of-range slot reads 0.
     float Entry(int instrument, int partial, int velocity) const;
 

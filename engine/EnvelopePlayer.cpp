@@ -66,6 +66,13 @@ PreparedEnvelope EnvelopePlayer::PrepareOf(std::vector<EnvelopePoint> points, Em
         prepared.m_points[i].m_y = LimitEnvelopeValue(prepared.m_points[i].m_y);
         if (prepared.m_points[i].m_sustain && prepared.m_sustainIndex < 0) prepared.m_sustainIndex = static_cast<int>(i);
     }
+    const std::vector<EnvelopePoint>& p = prepared.m_points;
+    if (p.size() == 1) {
+        prepared.m_firstTarget = p[0].m_y;
+    } else {
+        prepared.m_firstSegment = Segment::Through(p[0].m_sample, p[0].m_y, p[1].m_sample, p[1].m_y);
+        prepared.m_firstTarget = prepared.m_firstSegment.ValueAt(kEnvelopeStep);
+    }
     return prepared;
 }
 
@@ -79,6 +86,8 @@ void EnvelopePlayer::Use(const PreparedEnvelope& prepared) {
     m_sustainIndex = prepared.m_sustainIndex;
     m_emptyList = prepared.m_emptyList;
     m_silentWhenEmpty = prepared.m_silentWhenEmpty;
+    m_firstSegment = prepared.m_firstSegment;
+    m_firstTarget = prepared.m_firstTarget;
     Start();
 }
 
@@ -97,13 +106,11 @@ void EnvelopePlayer::Start() {
     m_next = nullptr;
     m_initialValue = m_current->m_y;
     m_currentValue = m_initialValue;
-    if (m_points.size() == 1) {
-        m_target = m_current->m_y;
-    } else {
+    // The first curve and target were computed with the points (PrepareOf).
+    m_target = m_firstTarget;
+    if (m_points.size() > 1) {
         m_next = &m_points[1];
-        m_segment = Segment::Through(m_current->m_sample, m_current->m_y, m_next->m_sample,
-                                     m_next->m_y);
-        m_target = m_segment.ValueAt(kEnvelopeStep);
+        m_segment = m_firstSegment;
     }
 }
 

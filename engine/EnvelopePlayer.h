@@ -51,13 +51,17 @@ struct Segment {
 };
 
 // A list's points as the player reads them: values limited, an empty list replaced by its one
-// held (or silent) point, the first sustain point found. Built once per voice snapshot, read by
-// every note that starts from it.
+// held (or silent) point, the first sustain point found, and the curve and target every start
+// begins with (the same for every note, so their logarithms and powers are taken once here
+// rather than at each note-on). Built once per voice snapshot, read by every note that starts
+// from it.
 struct PreparedEnvelope {
     std::vector<EnvelopePoint> m_points;  // never empty
     int m_sustainIndex = -1;
     bool m_emptyList = false;
     bool m_silentWhenEmpty = false;
+    Segment m_firstSegment;     // through the first two points (none: the default segment)
+    double m_firstTarget = 0.0;  // the value at the first step
 };
 
 // The points a player reads: its own (Prepare) or a snapshot's (Use).
@@ -149,6 +153,9 @@ public:
     double m_releaseScale = 1.0;
     bool m_lastReached = false;
     bool m_ended = false;
+    // What Start begins with, taken from the prepared points by Use.
+    Segment m_firstSegment;
+    double m_firstTarget = 0.0;
 
 private:
     void SetState(State state) { m_state.store(state, std::memory_order_relaxed); }

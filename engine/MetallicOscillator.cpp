@@ -49,7 +49,8 @@ void MetallicOscillator::SetUpWithPhases(const MetallicParam* param, const uint3
     m_previousOutput = 0.0;
     m_count = param != nullptr ? SquareCount(*param) : 0;
     m_duty = param != nullptr ? param->m_duty : 0.5;
-    for (Square& square : m_squares) square = Square();
+    // Next reads the first m_count squares only.
+    for (int k = 0; k < m_count; ++k) m_squares[k] = Square();
     if (m_count == 0) return;
 
     if (param->m_bVandraSet) {
@@ -68,6 +69,18 @@ void MetallicOscillator::SetUpWithPhases(const MetallicParam* param, const uint3
         m_squares[k].m_increment = frequency / kRate;
         m_squares[k].m_phase = phaseWords[k] / 4294967295.0;
     }
+}
+
+void MetallicOscillator::SetUpFrom(const MetallicOscillator& prepared, const uint32_t* phaseWords) {
+    m_param = prepared.m_param;
+    m_previousInput = 0.0;
+    m_previousOutput = 0.0;
+    m_count = prepared.m_count;
+    m_duty = prepared.m_duty;
+    for (int k = 0; k < m_count; ++k) m_squares[k] = prepared.m_squares[k];
+    // Only an L..H spread of two or more squares starts at random phases.
+    if (m_count > 1 && !m_param->m_bVandraSet)
+        for (int k = 0; k < m_count; ++k) m_squares[k].m_phase = phaseWords[k] / 4294967295.0;
 }
 
 double MetallicOscillator::Next() {

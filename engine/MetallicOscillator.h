@@ -37,6 +37,9 @@ public:
     // As SetUp, with the start phases of an L..H spread taken from phaseWords (count words,
     // each scaled by 1 / 4294967295); for reproducible runs.
     void SetUpWithPhases(const MetallicParam* param, const uint32_t* phaseWords);
+    // Any thread, no allocation, no transcendental function: as SetUpWithPhases with the
+    // parameters prepared was set up from (its frequencies are taken over), phases from phaseWords.
+    void SetUpFrom(const MetallicOscillator& prepared, const uint32_t* phaseWords);
 
     // Audio thread, once per sample. No allocation, no transcendental function.
     double Next();

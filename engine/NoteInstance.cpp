@@ -98,10 +98,12 @@ void NoteInstance::Render(int frames, unsigned renderCall, double masterLevel, d
         m_age.fetch_add(1, std::memory_order_relaxed);
     }
     frames = std::clamp(frames, 0, PartialVoice::kMaxBlockFrames);
+    PartialVoice* partials[kPartialCount];
+    for (int k = 0; k < kPartialCount; ++k) partials[k] = &m_partials[k];
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, kEnvelopeStep - m_stepPhase);
         TakeRequests();
-        for (PartialVoice& partial : m_partials) partial.RenderRange(done, n);
+        PartialVoice::RenderSideBySide(partials, kPartialCount, done, n);
         done += n;
         m_stepPhase = (m_stepPhase + n) % kEnvelopeStep;
         m_position.fetch_add(n, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include "engine/CutoffOffsetTable.h"
 #include "engine/NoiseGenerator.h"
+#include "engine/PartialLanes.h"
 #include "model/Diagnostics.h"
 #include "model/VoiceParam.h"
 
@@ -46,6 +47,15 @@ void PreparedPartial::Prepare(const PartialParam* param, int instrument, int ind
     WaveShaper shaper;
     shaper.Build(param->m_waveShaping.m_controlPoints, shaperWidth, shaperHeight, cache, instrument, index);
     m_shaper = shaper.m_table;
+    m_biquad1 = BiquadFilter();
+    m_biquad2 = BiquadFilter();
+    const BiquadParam& b1 = param->m_biquad1;
+    const BiquadParam& b2 = param->m_biquad2;
+    m_biquad1.Design(b1.m_type, b1.m_freq, b1.m_gain, b1.m_q);
+    m_biquad2.Design(b2.m_type, b2.m_freq, b2.m_gain, b2.m_q);
+    m_cutoffRow = CutoffOffsetTable::ComputeRow(param->m_vcfParam.m_offsetFreq, param->m_vcfParam.m_velocityDepth);
+    const std::array<uint32_t, MetallicOscillator::kMaxSquares> zeroPhases{};
+    m_metallic.SetUpWithPhases(&param->m_metallic, zeroPhases.data());
 }
 
 double PartialVoice::LimitFrequency(double frequency) {
@@ -73,6 +83,11 @@ int PartialVoice::PhaseWordsWanted(const PartialParam* param) {
 }
 
 void PartialVoice::DesignBiquads() {
+    if (m_prepared) {
+        m_biquad1 = m_prepared->m_biquad1;
+        m_biquad2 = m_prepared->m_biquad2;
+        return;
+    }
     const BiquadParam& b1 = m_param->m_biquad1;
     const BiquadParam& b2 = m_param->m_biquad2;
     m_biquad1.Design(b1.m_type, b1.m_freq, b1.m_gain, b1.m_q);
@@ -87,6 +102,7 @@ const double* PartialVoice::Silence() {
 void PartialVoice::SetUp(int instrument, const PartialParam* param, const uint32_t* phaseWords) {
     m_param = param;
     m_preparedShaper = nullptr;
+    m_prepared = nullptr;
     if (!StartBlock(instrument, param)) return;
     m_metallic.SetUpWithPhases(&param->m_metallic, phaseWords);
     m_pitch.Prepare(param->m_pitchEnv.m_controlPoints, EnvelopePlayer::EmptyList::HoldOne);
@@ -102,8 +118,9 @@ void PartialVoice::SetUp(int instrument, const PreparedPartial& prepared, const 
     const PartialParam* param = prepared.m_param;
     m_param = param;
     m_preparedShaper = &prepared.m_shaper;
+    m_prepared = &prepared;
     if (!StartBlock(instrument, param)) return;
-    m_metallic.SetUpWithPhases(&param->m_metallic, phaseWords);
+    m_metallic.SetUpFrom(prepared.m_metallic, phaseWords);
     m_pitch.Use(prepared.m_pitch);
     m_vcf.Use(&param->m_vcfParam, prepared.m_vcf);
     m_oscAmp.Use(prepared.m_oscAmp, param->m_oscVcaParam.m_envDepth);
@@ -112,21 +129,27 @@ void PartialVoice::SetUp(int instrument, const PreparedPartial& prepared, const 
 
 bool PartialVoice::StartBlock(int instrument, const PartialParam* param) {
     // A pooled partial played notes before: the stages whose Start keeps their state (filter
-    // history, level cache) begin again as a new partial's would.
-    m_sine = WavetableOscillator(WavetableOscillator::Sine);
-    m_saw = WavetableOscillator(WavetableOscillator::Saw);
-    m_triangle = WavetableOscillator(WavetableOscillator::Triangle);
-    m_square = WavetableOscillator(WavetableOscillator::Square);
+    // history, level cache) begin again as a new partial's would. Only the oscillator of this
+    // note's type is read before its next set-up, so only that one starts over.
     m_biquad1 = BiquadFilter();
     m_biquad2 = BiquadFilter();
     m_sounding = param && IsSoundingType(param->m_type);
+    switch (m_sounding ? param->m_type : 0) {
+    case OSC_SINE: m_sine = WavetableOscillator(WavetableOscillator::Sine); break;
+    case OSC_SAW: m_saw = WavetableOscillator(WavetableOscillator::Saw); break;
+    case OSC_TRIANGLE: m_triangle = WavetableOscillator(WavetableOscillator::Triangle); break;
+    case OSC_SQUARE: m_square = WavetableOscillator(WavetableOscillator::Square); break;
+    default: break;
+    }
     if (!m_sounding) {
         m_finished = true;
         return false;
     }
     // A pooled partial's block is left as it is: every pass writes each frame it reads back.
     if (m_block.size() != static_cast<size_t>(kMaxBlockFrames)) m_block.assign(kMaxBlockFrames, 0.0);
-    if (m_context.m_cutoffTable)
+    if (m_context.m_cutoffTable && m_prepared)
+        m_context.m_cutoffTable->StoreRow(instrument, m_index, m_prepared->m_cutoffRow);
+    else if (m_context.m_cutoffTable)
         m_context.m_cutoffTable->BuildCutoffRow(instrument, m_index, param->m_vcfParam.m_offsetFreq,
                                                 param->m_vcfParam.m_velocityDepth);
     return true;
@@ -160,9 +183,9 @@ void PartialVoice::Start(int instrument, int velocity) {
     if (WavetableOscillator* osc = Wavetable())
         osc->SetUp(m_baseFrequency * e0, p.m_detune, m_baseFrequency * e16);
 
-    if (m_preparedShaper)
-        m_shaper.m_table = *m_preparedShaper;
-    else
+    // A snapshot's table is read where it is; nothing changes it while notes play it.
+    m_shaperTable = m_preparedShaper ? m_preparedShaper : &m_shaper.m_table;
+    if (!m_preparedShaper)
         m_shaper.Build(p.m_waveShaping.m_controlPoints, m_shaperWidth, m_shaperHeight, m_context.m_shaperCache,
                        instrument, m_index);
     DesignBiquads();
@@ -245,13 +268,13 @@ namespace {
 // Audio thread: one pass of the serial bank with the active stages fixed, the filter states held in registers
 // (copies, so that the stores to the block cannot alias them).
 template <bool kBiquad1, bool kShaper, bool kBiquad2>
-void RunSerial(double* block, int frames, BiquadFilter& biquad1, const WaveShaper& shaper, BiquadFilter& biquad2) {
+void RunSerial(double* block, int frames, BiquadFilter& biquad1, const WaveShaper::Table& shaper, BiquadFilter& biquad2) {
     BiquadFilter b1 = biquad1;
     BiquadFilter b2 = biquad2;
     for (int i = 0; i < frames; ++i) {
         double x = block[i];
         if (kBiquad1) x = b1.Process(x);
-        if (kShaper) x = shaper.Process(x);
+        if (kShaper) x = WaveShaper::Process(shaper, x);
         if (kBiquad2) x = b2.Process(x);
         block[i] = x;
     }
@@ -281,27 +304,42 @@ void PartialVoice::RunFilterBank(double* block, int frames) {
         const int active = (p.m_biquad1.m_bThru ? 0 : 4) | (p.m_waveShaping.m_bThru ? 0 : 2) | (p.m_biquad2.m_bThru ? 0 : 1);
         switch (active) {
         case 0: break;  // everything bypassed: the block passes unchanged
-        case 1: RunSerial<false, false, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
-        case 2: RunSerial<false, true, false>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
-        case 3: RunSerial<false, true, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
-        case 4: RunSerial<true, false, false>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
-        case 5: RunSerial<true, false, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
-        case 6: RunSerial<true, true, false>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
-        default: RunSerial<true, true, true>(block, frames, m_biquad1, m_shaper, m_biquad2); break;
+        case 1: RunSerial<false, false, true>(block, frames, m_biquad1, *m_shaperTable, m_biquad2); break;
+        case 2: RunSerial<false, true, false>(block, frames, m_biquad1, *m_shaperTable, m_biquad2); break;
+        case 3: RunSerial<false, true, true>(block, frames, m_biquad1, *m_shaperTable, m_biquad2); break;
+        case 4: RunSerial<true, false, false>(block, frames, m_biquad1, *m_shaperTable, m_biquad2); break;
+        case 5: RunSerial<true, false, true>(block, frames, m_biquad1, *m_shaperTable, m_biquad2); break;
+        case 6: RunSerial<true, true, false>(block, frames, m_biquad1, *m_shaperTable, m_biquad2); break;
+        default: RunSerial<true, true, true>(block, frames, m_biquad1, *m_shaperTable, m_biquad2); break;
         }
     }
 }
 
 void PartialVoice::Render(int frames) { RenderRange(0, frames); }
 
+bool PartialVoice::Range(int& offset, int& frames) const {
+    if (!m_param || !m_sounding || !IsSoundingType(m_oscType)) return false;
+    offset = std::clamp(offset, 0, kMaxBlockFrames);
+    frames = std::clamp(frames, 0, kMaxBlockFrames - offset);
+    return true;
+}
+
 void PartialVoice::RenderRange(int offset, int frames) {
     // Audio thread.
-    if (!m_param || !m_sounding || !IsSoundingType(m_oscType)) return;
-    offset = std::clamp(offset, 0, kMaxBlockFrames);
-    const int n = std::clamp(frames, 0, kMaxBlockFrames - offset);
-    double* block = m_block.data() + offset;
+    if (!Range(offset, frames)) return;
+    RenderFront(offset, frames);
+    RenderChain(offset, frames);
+}
+
+void PartialVoice::RenderFront(int offset, int n) {
+    // Audio thread.
     TakeRequests();
-    RunOscillator(block, offset, n);
+    RunOscillator(m_block.data() + offset, offset, n);
+}
+
+void PartialVoice::RenderChain(int offset, int n) {
+    // Audio thread.
+    double* block = m_block.data() + offset;
     m_oscAmp.Apply(block, n, 1.0);
     RunFilterBank(block, n);
     if (!m_param->m_vcfParam.m_bThru) m_vcf.Process(block, n);
@@ -309,4 +347,63 @@ void PartialVoice::RenderRange(int offset, int frames) {
     // rather than poisoning the mix.
     m_vca.ApplyFinite(block, n, LimitEnvelopeValue(m_param->m_partialLevel));
     m_finished = m_vca.IsFinished();
+}
+
+int PartialVoice::LaneKind() const {
+    const PartialParam& p = *m_param;
+    if (p.m_filterConnection == FILTER_PARALLEL) return -1;
+    // Any other connection but the serial one passes the block through the bank unchanged.
+    const int active = p.m_filterConnection != FILTER_SERIAL
+                           ? 0
+                           : (p.m_biquad1.m_bThru ? 0 : 4) | (p.m_waveShaping.m_bThru ? 0 : 2) |
+                                 (p.m_biquad2.m_bThru ? 0 : 1);
+    return active | (p.m_vcfParam.m_bThru ? 0 : 8);
+}
+
+void PartialVoice::RenderSideBySide(PartialVoice* const* partials, int count, int offset, int frames) {
+    // Audio thread. Each partial's stages run in their order; the chain after the oscillator of
+    // partials of one kind runs side by side, lane by lane, each lane with the same operations in
+    // the same order as RenderChain, so that every sample is the same.
+    PartialVoice* lanes[kMaxSideBySide];
+    int kinds[kMaxSideBySide];
+    int n[kMaxSideBySide];
+    int at[kMaxSideBySide];
+    int playing = 0;
+    for (int k = 0; k < count && playing < kMaxSideBySide; ++k) {
+        PartialVoice* partial = partials[k];
+        int o = offset, f = frames;
+        if (!partial->Range(o, f)) continue;
+        partial->RenderFront(o, f);
+        lanes[playing] = partial;
+        kinds[playing] = partial->LaneKind();
+        at[playing] = o;
+        n[playing] = f;
+        ++playing;
+    }
+    const int width = PartialLanes::Width();
+    if (playing < 2 || width < 2) {
+        for (int k = 0; k < playing; ++k) lanes[k]->RenderChain(at[k], n[k]);
+        return;
+    }
+    bool done[kMaxSideBySide] = {};
+    for (int k = 0; k < playing; ++k) {
+        if (done[k]) continue;
+        PartialVoice* group[PartialLanes::kMaxWidth];
+        int members[PartialLanes::kMaxWidth];
+        int size = 0;
+        if (kinds[k] >= 0)
+            for (int j = k; j < playing && size < width; ++j)
+                if (!done[j] && kinds[j] == kinds[k] && at[j] == at[k] && n[j] == n[k]) {
+                    members[size] = j;
+                    group[size++] = lanes[j];
+                }
+        // Too few of a kind for the widest lanes: two lanes, which every processor has.
+        const int used = size == width ? width : 2;
+        if (size >= 2 && PartialLanes::RenderChain(group, used, kinds[k], at[k], n[k])) {
+            for (int m = 0; m < used; ++m) done[members[m]] = true;
+            continue;
+        }
+        lanes[k]->RenderChain(at[k], n[k]);
+        done[k] = true;
+    }
 }

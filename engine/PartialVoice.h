@@ -14,6 +14,7 @@
 
 #include "engine/AmpStage.h"
 #include "engine/BiquadFilter.h"
+#include "engine/CutoffOffsetTable.h"
 #include "engine/EnvelopePlayer.h"
 #include "engine/MetallicOscillator.h"
 #include "engine/ResonantFilter.h"
@@ -23,7 +24,6 @@
 #include <atomic>
 #include <vector>
 
-class CutoffOffsetTable;
 class NoiseGenerator;
 class PartialParam;
 class VoiceParam;
@@ -48,6 +48,14 @@ struct PreparedPartial {
     PreparedEnvelope m_vcf;
     PreparedEnvelope m_vca;
     std::array<double, WaveShaper::kTableSize> m_shaper{};
+    // The two biquads designed from the parameters, with empty histories: a note copies them
+    // instead of designing (tan, pow and sqrt) at every note-on.
+    BiquadFilter m_biquad1;
+    BiquadFilter m_biquad2;
+    // The velocity-to-cutoff row of the resonant filter, put in the engine's table at note-on.
+    CutoffOffsetTable::Row m_cutoffRow;
+    // The metallic oscillator's squares with their frequencies and zero phases.
+    MetallicOscillator m_metallic;
 
     // Snapshot-building thread (may allocate): param must outlive this. The shaper table is the
     // one a newly built partial would compute on a width x height canvas.
@@ -94,6 +102,21 @@ public:
     // noise buffers are read from the same offset). Requests are taken at its start, so a note
     // rendering its block in 16-sample pieces lets a release or cut take hold within the block.
     void RenderRange(int offset, int frames);
+    // Audio thread: as RenderRange of each of count partials (at most kMaxSideBySide) in turn,
+    // with the same samples; the chains after the oscillators of partials of one kind
+    // (PartialLanes) run side by side in SIMD lanes.
+    static constexpr int kMaxSideBySide = 16;
+    static void RenderSideBySide(PartialVoice* const* partials, int count, int offset, int frames);
+
+    // Audio thread, the two parts of RenderRange, each for frames samples from offset on (as
+    // Range limits them): requests and oscillator; the chain after it (OSC amp stage, filter
+    // bank, resonant filter, VCA stage).
+    bool Range(int& offset, int& frames) const;
+    void RenderFront(int offset, int frames);
+    void RenderChain(int offset, int frames);
+    // The kind of RenderChain's filters, as 8 (resonant filter on) + 4, 2, 1 (first biquad,
+    // shaper, second biquad on in series); -1 for the parallel bank, which has no lanes.
+    int LaneKind() const;
 
     // Any thread: request the release of every envelope that has a sustain point.
     void ReleaseEnvelopes();
@@ -124,6 +147,7 @@ public:
     std::vector<double> m_block;
     bool m_sounding = false;  // of a sounding type: m_block holds its samples
     const WaveShaper::Table* m_preparedShaper = nullptr;  // the snapshot's table, if set up from one
+    const PreparedPartial* m_prepared = nullptr;  // the snapshot's partial, if set up from one
     bool m_finished = true;
     int m_oscType = 0;
     int m_noiseIndex = 0;
@@ -141,6 +165,8 @@ public:
 
     AmpStage m_oscAmp;
     WaveShaper m_shaper;
+    // The table the shaper reads: the snapshot's, or m_shaper's own when set up from parameters.
+    const WaveShaper::Table* m_shaperTable = &m_shaper.m_table;
     int m_shaperWidth = ShaperCanvasSize::kDefault;
     int m_shaperHeight = ShaperCanvasSize::kDefault;
     BiquadFilter m_biquad1;

@@ -81,7 +81,7 @@ void ResonantFilter::NewStep() {
 void ResonantFilter::Process(double* block, int frames) {
     // Audio thread.
     for (int j = 0; j < frames;) {
-        const int run = m_envelope.NextRun(j, frames, [this] { NewStep(); });
+        const int run = BeginRun(j, frames);
         double* x = block + j;
         double low = m_low;
         double band = m_band;

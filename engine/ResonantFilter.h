@@ -33,6 +33,13 @@ public:
     // Audio thread: filters a block in place, stepping the envelope every sample. No
     // allocation; sine only once per 16-sample step.
     void Process(double* block, int frames);
+    // Audio thread: the first part of Process for the next run of samples from position to end
+    // that share one cutoff step (the step is taken if one begins at position); returns its length.
+    // The caller then filters the run with m_low, m_band, m_f, m_q and m_fStep as Process does
+    // and stores the first three back.
+    int BeginRun(int position, int end) {
+        return m_envelope.NextRun(position, end, [this] { NewStep(); });
+    }
 
     // The cutoff (Hz) for a raw value: limited to 0..7300, NaN gives 0.
     static double LimitCutoff(double cutoff);

@@ -55,14 +55,16 @@ public:
     // Pixel position of a point on a width x height canvas, y downward.
     static PixelPoint PixelOf(double x, double y, int width, int height);
     // Audio thread.
-    double Process(double x) const {
+    double Process(double x) const { return Process(m_table, x); }
+    // Audio thread: as above through a table built elsewhere (a voice snapshot's).
+    static double Process(const Table& table, double x) {
         if (x >= 1.0) return 1.0;
         if (x <= -1.0) return -1.0;
         if (!(x > -1.0)) return 0.0;  // not a number
         const double b = (x + 1.0) * 50.0;
         const int m = static_cast<int>(b);
         if (m >= 100) return 1.0;
-        return m_table[m] + (m_table[m + 1] - m_table[m]) * (b - m);
+        return table[m] + (table[m + 1] - table[m]) * (b - m);
     }
 
     Table m_table{};

@@ -98,6 +98,11 @@ public:
     void LoadFactoryKit();
 
     const Kit& GetKit() const { return m_kit; }
+    // The GUI thread of the instance's editor window: the kit it edits (in the kit's
+    // transactions, as the program's windows do) and the engine whose lock-free note queue its
+    // pads play into, drained by Process on the audio thread.
+    Kit& EditKit() { return m_kit; }
+    Engine& GetEngine() { return *m_engine; }
 
 private:
     bool Apply(const PluginState& state, std::string& error);

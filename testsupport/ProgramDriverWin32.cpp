@@ -1,9 +1,14 @@
 #include "testsupport/ProgramDriverWin32.h"
 
+#include "model/DefaultKit.h"
+#include "model/FileSystem.h"
 #include "model/InstrumentArchive.h"
 #include "model/ParameterDrum.h"
+#include "testsupport/Envelopes.h"
+#include "testsupport/UserInputWin32.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -154,6 +159,55 @@ HWND OpenDialog(HWND main, int command, DWORD process, const wchar_t* caption) {
 }
 
 // A top-level window of the program with this caption, once it shows; null when none does.
+std::vector<std::pair<std::string, bool>> CopyProgramFiles(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, bool>> copied;
+    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder())) {
+        const std::wstring file = entry.path().filename().wstring();
+        const std::wstring ext = entry.path().extension().wstring();
+        if (file == L"Vandra.exe" || file == L"VandraEdit.exe" || ext == L".prm" || ext == L".allprm" || ext == L".rules")
+            copied.emplace_back(Narrow(file),
+                                CopyFileW(entry.path().wstring().c_str(), (folder / file).wstring().c_str(), FALSE) != 0);
+    }
+    return copied;
+}
+
+bool WriteClickKit(const std::filesystem::path& folder) {
+    Kit kit;
+    initDefaultKit(kit);
+    PartialParam& click = kit.Voice(0)->m_partialParam1;
+    click.m_vcaParam.m_envParam.m_controlPoints.SetPoints({MakePoint(0, 1.0), MakePoint(1764, 0.00001)});
+    click.m_vcfParam.m_bThru = true;
+    return WriteInstrument((folder / "Click.prm").wstring(), kit, 0, L"Click") &&
+           WriteText((folder / "default.allprm").wstring(), "1,Click.prm,36,127,64\r\n");
+}
+
+HWND ActiveOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndActive;
+}
+
+void RestPointer() {
+    user_input::MoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 4, GetSystemMetrics(SM_CYSCREEN) - 4});
+}
+
+bool ClickCaption(HWND window) {
+    RECT r = user_input::ScreenRect(window);
+    const POINT caption{r.left + 40, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        user_input::Click(caption);
+        const bool active = WaitFor([&] { return ActiveOf(window) == window; }, 1000);
+        RestPointer();
+        if (active) return true;
+        const HWND under = WindowFromPoint(caption);
+        std::printf("NOTE a click on the title bar of \"%s\" left \"%s\" active (under the pointer: \"%s\")\n",
+                    Narrow(Text(window)).c_str(), Narrow(Text(ActiveOf(window))).c_str(),
+                    Narrow(Text(under ? GetAncestor(under, GA_ROOT) : nullptr)).c_str());
+    }
+    return false;
+}
+
 HWND WaitForWindow(DWORD process, const std::wstring& caption, DWORD milliseconds) {
     HWND window = nullptr;
     WaitFor([&] {

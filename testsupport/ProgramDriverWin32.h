@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace program_driver {
@@ -34,6 +36,15 @@ std::wstring LocalAppData();
 // when there is none.
 std::wstring AudioFile();
 
+// The programs (Vandra.exe, VandraEdit.exe) and the factory kit from beside this driver into
+// `folder`: each file's name and whether it was copied.
+std::vector<std::pair<std::string, bool>> CopyProgramFiles(const std::filesystem::path& folder);
+
+// A kit for measuring where notes start: the default kit with slot 1 a click (its first partial
+// at full scale for 40 ms, unfiltered, so each onset is one frame's rise), written into
+// `folder` as "Click.prm" and a "default.allprm" that loads it (note 36) at start-up.
+bool WriteClickKit(const std::filesystem::path& folder);
+
 // ---- Windows of other processes ----
 
 // A window's text asked of the window itself: GetWindowText would give another process's edit
@@ -53,6 +64,15 @@ std::wstring StaticTexts(HWND window);
 HWND OpenDialog(HWND main, int command, DWORD process, const wchar_t* caption);
 // A top-level window of the program with this caption, once it shows; null when none does.
 HWND WaitForWindow(DWORD process, const std::wstring& caption, DWORD milliseconds);
+// The active window of the thread that owns `window` (of any process), or null.
+HWND ActiveOf(HWND window);
+// Where the pointer rests between actions: the desktop's bottom-right corner, which no window of
+// a test covers. Left on a title bar, a press that Wine delivers before its move would drag
+// that window.
+void RestPointer();
+// A person brings a window to the front by clicking its title bar (and clicks again when the
+// first click went unheeded, up to three times). True once it is the active window.
+bool ClickCaption(HWND window);
 // A click on a dialog's button as the user makes it; it returns when the dialog has handled it.
 void Click(HWND dialog, int id);
 // A click whose handling opens a modal window: posted, so that the caller goes on meanwhile.

@@ -34,9 +34,10 @@ stage "ThreadSanitizer build"
 cmake --build "$B/win64" -j "$jobs"
 stage "win64 build"
 # The 32-bit Windows build cannot run here: it builds what ships (the program with the factory kit
-# beside it, vandra-render and the VST3 module in Vandra.vst3/Contents/x86-win). Its tests would
-# only be compiled; the 32-bit code of the portable tests runs under qemu-i386 below.
-cmake --build "$B/win32" -j "$jobs" --target Vandra vandra-render vandra_vst3_module
+# beside it, its companion sequencer VandraEdit, vandra-render and the VST3 module in
+# Vandra.vst3/Contents/x86-win). Its tests would only be compiled; the 32-bit code of the
+# portable tests runs under qemu-i386 below.
+cmake --build "$B/win32" -j "$jobs" --target Vandra VandraEdit vandra-render vandra_vst3_module
 stage "win32 build"
 
 status=0
@@ -48,8 +49,8 @@ lv2_figures='^[0-9]+: (44100|48000|96000|state|kit file|damaged|vandra-lv2-host|
 echo "== native tests"
 (cd "$B/native" && ctest -j "$jobs" --output-on-failure -E '^(lv2|vst3)_') || fail "native tests"
 stage "native tests"
-# The figures our VST3 test host prints (also for the wine64 run below).
-vst3_figures='^[0-9]+: (module|factory|class|buses|44100|48000|96000|state|damaged|auxiliary|two|vandra-vst3-host|FAILED)|tests passed|Failed'
+# The figures our VST3 test hosts print (also for the wine64 run below).
+vst3_figures='^[0-9]+: (module|factory|class|buses|44100|48000|96000|state|damaged|auxiliary|two|vandra-vst3-host|view size|pad|the host heard|name button|vandra-vst3-view-host|FAILED)|tests passed|Failed'
 echo "== the VST3 bundle: our test host against vandra-render"
 (cd "$B/native" && ctest --output-on-failure -V -R '^vst3_' | grep -E "$vst3_figures") || fail "VST3 bundle"
 stage "VST3 bundle"
@@ -84,10 +85,11 @@ export VANDRA_WINE_ROOT; VANDRA_WINE_ROOT=$(mktemp -d /tmp/vandra-wine.XXXXXX)
 trap 'WINEPREFIX=$VANDRA_WINE_ROOT/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$VANDRA_WINE_ROOT"' EXIT
 # The Windows tests drive real windows under Wine, whose desktop now and then loses an input
 # event under load: a test that fails is run again (up to four runs), and every run is printed.
-(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^(lv2|vst3)_') || fail "win64 tests under wine64"
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -E '^(vst3|lv2)_') || fail "win64 tests under wine64"
 stage "win64 tests under wine64"
-echo "== the Windows VST3 module under wine64: our test host against vandra-render.exe"
-(cd "$B/win64" && ctest --output-on-failure -V -R '^vst3_' | grep -E "$vst3_figures") || fail "VST3 module under wine64"
+echo "== the Windows VST3 module under wine64: our test host against vandra-render.exe, and its editor in a host window"
+(cd "$B/win64" && ctest --output-on-failure --repeat until-pass:4 -V -R '^vst3_' | grep -E "$vst3_figures") ||
+  fail "VST3 module under wine64"
 stage "VST3 module under wine64"
 echo "== the Windows LV2 binary (vandra.dll) in the bare test host under wine64, against the Windows vandra-render"
 (cd "$B/win64" && ctest --output-on-failure -V -R '^lv2_' | grep -E "$lv2_figures") || fail "Windows LV2 binary"

@@ -161,8 +161,10 @@ void ImageButton::UpdateTooltip(POINT clientPoint) {
 }
 
 void ImageButton::EndDrag() {
+    const bool dragging = m_dragging;
     m_dragging = false;
     Repaint();
+    if (dragging) SendMessageW(m_parent, kKnobGestureMessage, 0, static_cast<LPARAM>(m_message));
 }
 
 bool ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -175,6 +177,7 @@ bool ImageButton::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         result = 1;  // the paint covers everything; erasing would flicker while dragging
         return true;
     case WM_LBUTTONDOWN:
+        if (!m_dragging) SendMessageW(m_parent, kKnobGestureMessage, 1, static_cast<LPARAM>(m_message));
         m_dragging = true;
         Repaint();
         SetCapture(window);

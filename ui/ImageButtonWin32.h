@@ -38,6 +38,12 @@ struct KnobImage {
     bool vertical = true;
 };
 
+// Sent to the knob's parent when a drag of the knob begins (wParam 1, before the press's report)
+// and when it ends (wParam 0, after the last report); lParam is the knob's value message. A host
+// records the reports in between as one gesture. Reports outside a drag (wheel) are gestures of
+// their own.
+constexpr UINT kKnobGestureMessage = WM_APP + 0x270;
+
 class ImageButton : public CustomComponent {
 public:
     ImageButton(HWND parent, int controlId, KnobKind kind, UINT message, const KnobImage& image);

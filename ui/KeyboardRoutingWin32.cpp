@@ -17,3 +17,14 @@ bool RouteKeyboardMessage(MSG& msg, HWND mainWindow, HACCEL accelerators) {
     if (root == mainWindow && accelerators && TranslateAcceleratorW(mainWindow, accelerators, &msg)) return true;
     return IsDialogWindow(root) && IsDialogMessageW(root, &msg);
 }
+
+bool RouteHostedKeyboardMessage(MSG& msg, HWND view, HACCEL accelerators, HINSTANCE module) {
+    if (!msg.hwnd || !view) return false;
+    if (msg.hwnd == view || IsChild(view, msg.hwnd)) {
+        if (accelerators && TranslateAcceleratorW(view, accelerators, &msg)) return true;
+        return IsDialogMessageW(view, &msg) != FALSE;
+    }
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (!root || reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(root, GWLP_HINSTANCE)) != module) return false;
+    return IsDialogWindow(root) && IsDialogMessageW(root, &msg);
+}

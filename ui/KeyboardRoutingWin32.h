@@ -14,3 +14,10 @@
 // True when the message was handled (translated as an accelerator, or taken by the dialog
 // manager of the window it belongs to); false when the loop translates and dispatches it.
 bool RouteKeyboardMessage(MSG& msg, HWND mainWindow, HACCEL accelerators);
+
+// The same for a window that is a child of another program's window (a plugin's view in a host),
+// whose message loop is the host's: a key for the view or one of its controls is translated
+// against the view's accelerators, then given to the view's dialog manager; a key for a dialog
+// window of `module` (the view's voice edit dialog and editors) goes to that dialog's manager.
+// Other windows' keys are left to the host.
+bool RouteHostedKeyboardMessage(MSG& msg, HWND view, HACCEL accelerators, HINSTANCE module);

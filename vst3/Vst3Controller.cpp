@@ -102,8 +102,10 @@ tresult Vst3Controller::setComponentState(IBStream* state) {
     PluginState parsed;
     std::string error;
     m_values = ParsePluginState(ReadStream(*state), parsed, error) ? ValuesOf(parsed) : FactoryValues();
-    if (m_listener)
+    if (m_listener) {
+        if (m_core) m_listener->KitReplacedByHost();
         for (int p = 0; p < kCount; ++p) m_listener->ParameterChangedByHost(p, m_values[static_cast<size_t>(p)]);
+    }
     return kResultOk;
 }
 

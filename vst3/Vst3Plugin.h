@@ -57,6 +57,9 @@ public:
     virtual ~Vst3ViewListener() = default;
     // parameter: 0..plugin_parameter::kCount-1; value 0..1 (Output: 0 Main, 1 Own).
     virtual void ParameterChangedByHost(int parameter, double value) = 0;
+    // The component took a state from the host (a project loaded, a preset): the editor's
+    // windows that point into the old kit let go of it and every control shows the new one.
+    virtual void KitReplacedByHost() {}
 };
 
 // A small reference-counting base for the objects of this module (component, controller,

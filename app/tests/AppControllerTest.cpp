@@ -1,4 +1,5 @@
 #include "app/AppController.h"
+#include "app/MainWindowLayout.h"
 
 #include "engine/Engine.h"
 #include "engine/KitInstrumentControls.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -428,4 +430,59 @@ TEST_F(AppControllerTest, NamesComeFromTheKitUntilItIsReleased) {
     controller.ReleaseKit();
     EXPECT_TRUE(kit.m_voices.empty());
     EXPECT_EQ(controller.InstrumentName(1), L"");
+}
+
+namespace {
+
+// Each move as the parameter's name and its value in percent.
+struct HostEditRecorder : HostEdits {
+    std::vector<std::pair<std::string, long>> moves;
+    void LevelMoved(int slot, double level) override { Add("level " + std::to_string(slot), level); }
+    void PanMoved(int slot, double pan) override { Add("pan " + std::to_string(slot), pan); }
+    void MasterMoved(double master) override { Add("master", master); }
+    void DragBegins(HostKnob knob, int slot) override { Add("begin " + Name(knob, slot), 0.0); }
+    void DragEnds(HostKnob knob, int slot) override { Add("end " + Name(knob, slot), 0.0); }
+    static std::string Name(HostKnob knob, int slot) {
+        return knob == HostKnob::Master ? "master" : (knob == HostKnob::Level ? "level " : "pan ") + std::to_string(slot);
+    }
+    void Add(const std::string& name, double value) { moves.emplace_back(name, std::lround(value * 100.0)); }
+};
+
+}  // namespace
+
+TEST_F(AppControllerTest, AHostedWindowLeavesTheInstancesKitAndTheDevicesAloneAndReportsKnobMoves) {
+    HostEditRecorder host;
+    controller.AttachHost(&host);
+    EXPECT_TRUE(controller.Hosted());
+    kit.m_slots[0].note = 60;  // the instance's own note map
+    kit.Voice(0)->m_name = L"From the host's project";
+    controller.PrepareAtCreation(nullptr);
+    EXPECT_TRUE(controller.LoadDefaultKit());
+    EXPECT_FALSE(controller.LoadDefaultKit());
+    EXPECT_TRUE(controller.IsReady());
+    EXPECT_TRUE(recorder.calls.empty()) << "no settings, no device, no start-up kit";
+    EXPECT_EQ(controller.Note(0), 60);
+    EXPECT_EQ(controller.InstrumentName(0), L"From the host's project");
+    EXPECT_EQ(capture.Length(), 0);
+
+    controller.SetLevelFromKnob(2, 40);
+    controller.SetPanFromKnob(5, 1000);
+    controller.SetMasterFromKnob(70);
+    EXPECT_EQ(host.moves, (std::vector<std::pair<std::string, long>>{{"level 2", 40}, {"pan 5", 100}, {"master", 70}}));
+    EXPECT_DOUBLE_EQ(kit.m_slots[2].level, 0.4);
+    EXPECT_DOUBLE_EQ(controller.Master(), 0.7);
+    // A drag's ends, named by the knob's own message; other messages are no knob's.
+    host.moves.clear();
+    controller.KnobDrag(LevelKnobMessage(7), true);
+    controller.KnobDrag(PanKnobMessage(15), false);
+    controller.KnobDrag(kMasterKnobMessage, true);
+    controller.KnobDrag(kMasterKnobMessage + 1, true);
+    EXPECT_EQ(host.moves,
+              (std::vector<std::pair<std::string, long>>{{"begin level 7", 0}, {"end pan 15", 0}, {"begin master", 0}}));
+
+    // The view closing leaves the kit to the instance.
+    EXPECT_TRUE(controller.CloseMidiInput());
+    controller.ReleaseKit();
+    EXPECT_EQ(kit.m_voices.size(), 16u);
+    EXPECT_EQ(controller.InstrumentName(0), L"From the host's project");
 }

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -303,6 +304,49 @@ TEST(PartialVoiceTest, RenderNeverWritesPastItsBuffer) {
     voice->Render(100000);
     voice->Render(-5);
     EXPECT_EQ(voice->m_block.size(), static_cast<size_t>(PartialVoice::kMaxBlockFrames));
+}
+
+// A pooled partial started from a snapshot's prepared partial (filters designed, shaper table,
+// cutoff row, metallic frequencies and envelope starts all computed beforehand) plays the same
+// bits as a partial set up from the parameters, also after it played another note.
+TEST(PartialVoiceTest, APreparedPartialPlaysExactlyAsOneSetUpFromItsParameters) {
+    const std::vector<void (*)(PartialParam&)> edits = {
+        [](PartialParam&) {},
+        [](PartialParam& p) { p.m_type = OSC_SQUARE; p.m_duty = 0.3; p.m_detune = 9.0; },
+        [](PartialParam& p) { p.m_type = OSC_SINE; p.m_filterConnection = FILTER_PARALLEL; p.m_biquadLevel1 = 0.4; },
+        [](PartialParam& p) { p.m_type = OSC_TRIANGLE; p.m_waveShaping.m_bThru = true; },
+        [](PartialParam& p) { p.m_type = OSC_METALLIC; },
+        [](PartialParam& p) { p.m_type = OSC_METALLIC; p.m_metallic.m_bVandraSet = true; },
+        [](PartialParam& p) { p.m_type = OSC_METALLIC; p.m_metallic.m_num = 1; },
+        [](PartialParam& p) { p.m_type = OSC_SAW; p.m_vcfParam.m_velocityDepth = 0.0; p.m_biquad2.m_bThru = true; },
+        [](PartialParam& p) { p.m_biquad1.m_type = static_cast<BiquadType>(99); p.m_vcfParam.m_offsetFreq = -5.0; },
+    };
+    const uint32_t phases[MetallicOscillator::kMaxSquares] = {1u << 31, 12345u, 4000000000u, 7u, 99999999u, 3u};
+    for (size_t c = 0; c < edits.size(); ++c) {
+        PartialParam p = Rich();
+        edits[c](p);
+        const PartialParam before = Plain(OSC_METALLIC, 80);
+        Rig plainRig, pooledRig;
+        PartialVoice plain(2, plainRig.Context());
+        plain.SetUp(3, &p, phases);
+        plain.Start(3, 110);
+        PreparedPartial prepared, earlier;
+        prepared.Prepare(&p, 3, 2, ShaperCanvasSize::kDefault, ShaperCanvasSize::kDefault, nullptr);
+        earlier.Prepare(&before, 3, 2, ShaperCanvasSize::kDefault, ShaperCanvasSize::kDefault, nullptr);
+        PartialVoice pooled(2, pooledRig.Context(), true);
+        pooled.SetUp(3, earlier, phases);
+        pooled.Start(3, 60);
+        Render(pooledRig, pooled, 700);
+        pooled.SetUp(3, prepared, phases);
+        pooled.Start(3, 110);
+        const std::vector<double> expected = Render(plainRig, plain, 30000);
+        const std::vector<double> got = Render(pooledRig, pooled, 30000);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(double)), 0) << "case " << c << " sample " << i;
+        for (int v = 0; v < CutoffOffsetTable::kVelocities; v += 9)
+            EXPECT_EQ(pooledRig.table.Entry(3, 2, v), plainRig.table.Entry(3, 2, v)) << "case " << c;
+    }
 }
 
 // Values an instrument file may hold: the partial neither crashes nor produces NaN or Inf.

@@ -1,5 +1,5 @@
 // Integration test of the real Vandra.exe: run under wine64 in a private prefix and a virtual
-// desktop (tools/wine-run.sh). It places the program, the stand-in "VandraEdit.exe", a
+// desktop (tools/wine-run.sh). It places the program, the companion "VandraEdit.exe", a
 // "default.allprm" with two instruments and a settings file naming the sound device, starts the
 // program and drives it with window messages, one named step after the other (each step is a
 // member function of IntegrationTest; Run lists them in order):
@@ -854,7 +854,7 @@ bool IntegrationTest::DeviceSettingsChoosesAsio() {
 
 bool IntegrationTest::SequencerStartsOnce() {
     PostMessageW(m_main, WM_COMMAND, IDM_SEQUENCER, 0);
-    Check(WaitFor([] { return !TopWindows(0, L"VandraEditStandIn").empty(); }, 10000),
+    Check(WaitFor([] { return !TopWindows(0, L"VandraEdit").empty(); }, 10000),
           "Sequencer starts VandraEdit.exe");
     PostMessageW(m_main, WM_COMMAND, IDM_SEQUENCER, 0);
     std::vector<HWND> warnings;
@@ -872,7 +872,7 @@ bool IntegrationTest::SequencerStartsOnce() {
         PostMessageW(warnings[0], WM_COMMAND, IDOK, 0);
         WaitFor([&] { return TopWindows(m_process.dwProcessId, L"#32770", L"Message").empty(); }, 5000);
     }
-    Check(TopWindows(0, L"VandraEditStandIn").size() == 1, "still one sequencer");
+    Check(TopWindows(0, L"VandraEdit").size() == 1, "still one sequencer");
     return true;
 }
 
@@ -911,7 +911,7 @@ bool IntegrationTest::ExitAsksAndEndsBoth() {
     DWORD code = 1;
     GetExitCodeProcess(m_process.hProcess, &code);
     Check(code == 0, "exit code 0");
-    Check(WaitFor([] { return TopWindows(0, L"VandraEditStandIn").empty(); }, 5000),
+    Check(WaitFor([] { return TopWindows(0, L"VandraEdit").empty(); }, 5000),
           "the sequencer was asked to close");
     return true;
 }

@@ -159,15 +159,8 @@ bool SongLinkTest::PrepareProgramFolder() {
     const std::wstring buildFolder = ProgramFolder();
     bool ok = Check(CopyFileW((buildFolder + L"Vandra.exe").c_str(), InProgramFolder("Vandra.exe").c_str(), FALSE),
                     "Vandra.exe copied to " + m_program.Root().string());
-    // Slot 1 plays a click: full scale for 40 ms, no filter, so each onset stands out.
-    Kit kit;
-    initDefaultKit(kit);
-    PartialParam& click = kit.Voice(0)->m_partialParam1;
-    click.m_vcaParam.m_envParam.m_controlPoints.SetPoints({MakePoint(0, 1.0), MakePoint(1764, 0.00001)});
-    click.m_vcfParam.m_bThru = true;
-    ok &= Check(WriteInstrument(InProgramFolder("Click.prm"), kit, 0, L"Click") &&
-                    m_program.Write("default.allprm", "1,Click.prm,36,127,64\r\n"),
-                "default.allprm with the click in slot 1 written");
+    // Slot 1 plays a click, so each onset stands out.
+    ok &= Check(WriteClickKit(m_program.Root()), "default.allprm with the click in slot 1 written");
     const std::wstring settingsFolder = LocalAppData() + L"\\Vandra";
     CreateDirectoryW(settingsFolder.c_str(), nullptr);
     ok &= Check(WriteText(settingsFolder + L"\\Vandra.ini", "[Audio]\r\nMode=0\r\nOutput=Out: default\r\nBufferCount=128\r\n"),

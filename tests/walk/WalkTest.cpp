@@ -99,38 +99,6 @@ HWND FocusOf(HWND window) {
     return info.hwndFocus;
 }
 
-HWND ActiveOf(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-    return info.hwndActive;
-}
-
-// Where the pointer rests between actions: the desktop's bottom-right corner, which no window of
-// the walk covers. Left on a title bar, a press that Wine delivers before its move would drag
-// that window.
-void RestPointer() {
-    user_input::MoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 4, GetSystemMetrics(SM_CYSCREEN) - 4});
-}
-
-// A person brings a window to the front by clicking its title bar (and clicks again when the
-// first click went unheeded). True once it is the active window.
-bool ClickCaption(HWND window) {
-    RECT r = user_input::ScreenRect(window);
-    const POINT caption{r.left + 40, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        user_input::Click(caption);
-        const bool active = WaitFor([&] { return ActiveOf(window) == window; }, 1000);
-        RestPointer();
-        if (active) return true;
-        const HWND under = WindowFromPoint(caption);
-        std::printf("NOTE a click on the title bar of \"%s\" left \"%s\" active (under the pointer: \"%s\")\n",
-                    Narrow(Text(window)).c_str(), Narrow(Text(ActiveOf(window))).c_str(),
-                    Narrow(Text(under ? GetAncestor(under, GA_ROOT) : nullptr)).c_str());
-    }
-    return false;
-}
-
 // A person closes a window that is in the way with its close box. Where the box lies is asked of
 // the window itself, along its title bar from the right; false when it has none.
 bool ClickCloseBox(HWND window) {
@@ -348,16 +316,8 @@ int main(int argc, char** argv) {
     std::map<int, std::wstring> names, notes;
 
     steps.Run("a first start: the programs and the factory kit, no settings file", [&] {
-        const std::wstring build = ProgramFolder();
         bool ok = true;
-        for (const auto& entry : std::filesystem::directory_iterator(build)) {
-            const std::wstring file = entry.path().filename().wstring();
-            const std::wstring ext = entry.path().extension().wstring();
-            if (file == L"Vandra.exe" || file == L"VandraEdit.exe" || ext == L".prm" || ext == L".allprm" ||
-                ext == L".rules")
-                ok &= Check(CopyFileW(entry.path().wstring().c_str(), InProgramFolder(Narrow(file)).c_str(), FALSE) != 0,
-                            "copied " + Narrow(file));
-        }
+        for (const auto& [file, copied] : CopyProgramFiles(program.Root())) ok &= Check(copied, "copied " + file);
         ok &= Check(std::filesystem::exists(program.Path("default.allprm")), "the factory kit is beside the program");
         ok &= Check(program.Write("notes.txt", "Shopping list\r\nmilk\r\nbread, 2\r\n"), "a text file to mistake for a kit");
         // A new user has no settings yet: the program chooses its first sound device itself.

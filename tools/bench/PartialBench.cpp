@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,16 +30,26 @@ PartialParam Plain(int type) {
     return p;
 }
 
-void RenderPartial(benchmark::State& state, const PartialParam& param) {
-    BuildTables();
+// What the partials share: the tables, a cutoff table, a noise block, a shaper canvas.
+struct Rig {
+    Rig() {
+        BuildTables();
+        noise.Fill(kBlock);
+    }
+    std::unique_ptr<PartialVoice> Started(int index, const PartialParam& param, bool pooled) {
+        auto voice = std::make_unique<PartialVoice>(index, PartialContext{&table, &noise, &canvas}, pooled);
+        voice->SetUp(0, &param);
+        voice->Start(0, 100);
+        return voice;
+    }
     CutoffOffsetTable table;
     NoiseGenerator noise;
-    noise.Fill(kBlock);
     ShaperCanvasSize canvas;
-    const PartialContext context{&table, &noise, &canvas};
-    auto voice = std::make_unique<PartialVoice>(0, context);
-    voice->SetUp(0, &param);
-    voice->Start(0, 100);
+};
+
+void RenderPartial(benchmark::State& state, const PartialParam& param) {
+    Rig rig;
+    auto voice = rig.Started(0, param, false);
     for (auto _ : state) {
         voice->Render(kBlock);
         benchmark::DoNotOptimize(voice->Block()[kBlock - 1]);
@@ -53,7 +64,27 @@ void BM_PartialByType(benchmark::State& state) {
     RenderPartial(state, Plain(static_cast<int>(state.range(0))));
 }
 
-void BM_PartialWorstCase(benchmark::State& state) { RenderPartial(state, WorstCase()); }
+// Worst-case partials render as a note's eight do, side by side (PartialVoice::RenderSideBySide,
+// in 16-sample pieces as a note renders them); per_sample is the time per partial-sample, the
+// note's time divided by eight.
+void BM_PartialWorstCase(benchmark::State& state) {
+    Rig rig;
+    const PartialParam param = WorstCase();
+    std::vector<std::unique_ptr<PartialVoice>> voices;
+    PartialVoice* partials[kPartialCount];
+    for (int k = 0; k < kPartialCount; ++k) {
+        voices.push_back(rig.Started(k, param, true));
+        partials[k] = voices[k].get();
+    }
+    for (auto _ : state) {
+        for (int done = 0; done < kBlock; done += kEnvelopeStep)
+            PartialVoice::RenderSideBySide(partials, kPartialCount, done, kEnvelopeStep);
+        benchmark::DoNotOptimize(voices[kPartialCount - 1]->Block()[kBlock - 1]);
+    }
+    state.counters["per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kBlock * kPartialCount,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Test fixture for subclassed controls: a parent window with one child control, recording the
-// knob message and the commands that the control sends to it. Shared by the tests of ui/ and
+// knob message, the knob's drag notices and the commands that the control sends to it. Shared by the tests of ui/ and
 // app/ (one window class for the whole test program, hence the inline definitions).
 #pragma once
+
+#include "ui/ImageButtonWin32.h"
 
 #include <windows.h>
 
@@ -18,7 +20,9 @@ constexpr int kControlId = 1000;
 inline std::vector<std::pair<UINT, WPARAM>>* g_received = nullptr;
 
 inline LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g_received && (message == kKnobMessage || message == WM_COMMAND)) g_received->emplace_back(message, wParam);
+    if (g_received && (message == kKnobMessage || message == WM_COMMAND ||
+                       (message == kKnobGestureMessage && static_cast<UINT>(lParam) == kKnobMessage)))
+        g_received->emplace_back(message, wParam);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -104,6 +104,34 @@ TEST_F(KnobWin32, ItsOwnButtonUpEndsTheDragOnce) {
     EXPECT_EQ(Values(kKnobMessage), (std::vector<WPARAM>{0, 0, 46}));
 }
 
+// Every message of the knob in order: (1, 0) a drag begins, (0, 0) it ends, (2, value) a report.
+std::vector<std::pair<int, WPARAM>> Sequence(const std::vector<std::pair<UINT, WPARAM>>& received) {
+    std::vector<std::pair<int, WPARAM>> out;
+    for (const auto& [message, wParam] : received)
+        if (message == kKnobGestureMessage)
+            out.emplace_back(static_cast<int>(wParam), 0);
+        else if (message == kKnobMessage)
+            out.emplace_back(2, wParam);
+    return out;
+}
+
+TEST_F(KnobWin32, ADragIsFramedByItsBeginAndEndAndTheWheelIsNot) {
+    HWND control = AddControl(L"STATIC", SS_NOTIFY);
+    ASSERT_TRUE(CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{}));
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 0));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(20, 0));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(20, 0));  // a late button-up ends nothing
+    SendMessageW(control, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(30, 30));
+    // A drag that another window ends is ended for the parent too, once.
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SetCapture(OtherWindow());
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(20, 0));
+    ReleaseCapture();
+    EXPECT_EQ(Sequence(received), (std::vector<std::pair<int, WPARAM>>{
+                                      {1, 0}, {2, 0}, {2, 46}, {0, 0}, {2, 47}, {1, 0}, {2, 47}, {0, 0}}));
+}
+
 TEST_F(KnobWin32, HighResolutionWheelStepsAddUp) {
     HWND control = AddControl(L"STATIC", SS_NOTIFY);
     ImageButton* knob = CreateKnob(parent, kControlId, KnobKind::Level, kKnobMessage, KnobImage{});
