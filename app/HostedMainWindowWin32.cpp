@@ -72,6 +72,9 @@ thread_local std::array<HostedMainWindow*, kMaxHostedWindows> t_windows{};
 thread_local int t_windowCount = 0;
 thread_local HHOOK t_hook = nullptr;
 
+// How soon after an edit the instance hears of it: well before a person closes the project.
+constexpr UINT kEditsInterval = 100;
+
 // GUI thread: every message the host's loop takes off the queue passes here first. A key the
 // view's routing took becomes WM_NULL, which the host then dispatches as nothing.
 LRESULT CALLBACK KeyboardHook(int code, WPARAM removed, LPARAM lParam) {
@@ -142,12 +145,16 @@ struct HostedMainWindow::Session {
 };
 
 HostedMainWindow::HostedMainWindow(HINSTANCE module, HostedInstance instance)
-    : m_module(module), m_instance(std::move(instance)) {
+    : m_module(module), m_instance(std::move(instance)), m_thread(GetCurrentThreadId()) {
     // Each edit of a slot, when its transaction ends, gives the instance's mixer the slot's new
-    // voice, as the program does: the host's notes play the voice as edited.
+    // voice, as the program does: the host's notes play the voice as edited. The hook runs on
+    // whichever thread changed the kit (this one, or the host's thread restoring a state).
     if (Kit* kit = m_instance.kit; kit && m_instance.engine) {
         Engine* engine = m_instance.engine;
-        kit->SetSlotChangedHook([engine](int slot) { engine->Mixer().PublishSlot(slot); });
+        kit->SetSlotChangedHook([this, engine](int slot) {
+            engine->Mixer().PublishSlot(slot);
+            if (GetCurrentThreadId() == m_thread) m_edited.store(true);
+        });
     }
 }
 
@@ -180,6 +187,9 @@ bool HostedMainWindow::Open(HWND parent) {
     GetWindowRect(window, &r);
     m_size = SIZE{r.right - r.left, r.bottom - r.top};
     m_session = std::move(session);
+    // What opening the window set up is no edit of the user's.
+    m_edited.store(false);
+    if (m_instance.edited) SetTimer(window, reinterpret_cast<UINT_PTR>(this), kEditsInterval, &EditsTimer);
     InstallKeyboardHook();
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
@@ -188,6 +198,10 @@ bool HostedMainWindow::Open(HWND parent) {
 
 void HostedMainWindow::Close() {
     if (!m_session) return;
+    // An edit made just before the window closes still counts.
+    if (HWND window = m_session->window.Handle(); window && IsWindow(window))
+        KillTimer(window, reinterpret_cast<UINT_PTR>(this));
+    TellEdits();
     RemoveKeyboardHook();
     m_session.reset();
 }
@@ -229,6 +243,8 @@ void HostedMainWindow::KitReplacing() {
 }
 
 void HostedMainWindow::KitReplaced() {
+    // The host's own state is what its project holds: nothing the user edited.
+    m_edited.store(false);
     if (!IsOpen()) return;
     m_session->window.RefreshAllPads();
     m_session->window.RefreshNoteNumbers();
@@ -237,6 +253,14 @@ void HostedMainWindow::KitReplaced() {
 
 MainWindow* HostedMainWindow::Window() const { return m_session ? &m_session->window : nullptr; }
 VoiceEditorHost* HostedMainWindow::Editor() const { return m_session ? &m_session->editor : nullptr; }
+
+void CALLBACK HostedMainWindow::EditsTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    reinterpret_cast<HostedMainWindow*>(id)->TellEdits();
+}
+
+void HostedMainWindow::TellEdits() {
+    if (m_edited.exchange(false) && m_instance.edited) m_instance.edited();
+}
 
 bool HostedMainWindow::RouteKey(MSG& msg) {
     if (!IsOpen()) return false;

@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ struct HostedInstance {
     // The instance's own kit load (it keeps the file's path in its state); false when refused.
     std::function<bool(const std::wstring& path)> loadKitFile;
     HostEdits* edits = nullptr;  // null: knob moves are not reported
+    // The window's own edits changed a voice of the kit (the voice edit dialog, its editors, a
+    // kit file loaded): the project is no longer as saved. Called on the GUI thread, shortly
+    // after the edit, never inside one; not for a kit the host itself restored. May be empty.
+    std::function<void()> edited;
 };
 
 class HostedMainWindow {
@@ -82,11 +87,20 @@ public:
 
 private:
     struct Session;
+    // GUI thread: the timer of the open window tells the instance of edits made since.
+    static void CALLBACK EditsTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
+    void TellEdits();
     void InstallKeyboardHook();
     void RemoveKeyboardHook();
 
     HINSTANCE m_module;
     HostedInstance m_instance;
     SIZE m_size{0, 0};
+    // The thread that made the window: only its changes of the kit are the window's edits (the
+    // host restores states on threads of its own).
+    DWORD m_thread;
+    // Set by the kit's hook, which runs inside the edit's transaction with the kit held: the
+    // instance is told later, from the timer, where the host may ask for the kit again.
+    std::atomic<bool> m_edited{false};
     std::unique_ptr<Session> m_session;
 };

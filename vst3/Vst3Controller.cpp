@@ -303,6 +303,12 @@ void Vst3Controller::KitChangedInView() {
         for (int p = 0; p < kCount; ++p) m_values[static_cast<size_t>(p)] = Limit(m_core->Parameter(p));
     if (!m_handler) return;
     m_handler->restartComponent(kParamValuesChanged);
+    MarkProjectChanged();
+}
+
+// A host without IComponentHandler2 finds out from the state it asks for when it saves.
+void Vst3Controller::MarkProjectChanged() {
+    if (!m_handler) return;
     IComponentHandler2* handler2 = nullptr;
     if (m_handler->queryInterface(IComponentHandler2::iid.bytes, reinterpret_cast<void**>(&handler2)) == kResultOk && handler2) {
         handler2->setDirty(1);

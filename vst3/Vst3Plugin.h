@@ -178,6 +178,9 @@ public:
     // takes the parameter values from the core again and tells the host they and the project
     // changed.
     void KitChangedInView();
+    // The editor changed the kit in ways no parameter shows (a voice edited): the host is told
+    // only that the project changed.
+    void MarkProjectChanged();
     // The value the controller holds for the parameter (0..1).
     double Value(int parameter) const;
 

@@ -152,6 +152,7 @@ private:
             return loaded;
         };
         instance.edits = &view;
+        instance.edited = [&controller] { controller.MarkProjectChanged(); };
         return instance;
     }
 

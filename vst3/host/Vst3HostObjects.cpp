@@ -103,6 +103,19 @@ void ParameterChanges::Add(ParamID id, int32 offset, ParamValue value) {
     addParameterData(id, index)->addPoint(offset, value, point);
 }
 
+tresult ComponentHandler::queryInterface(const TUID iid, void** obj) {
+    if (obj != nullptr && SameUid(iid, IComponentHandler2::iid)) {
+        *obj = static_cast<IComponentHandler2*>(this);
+        return kResultOk;
+    }
+    return HostObject<IComponentHandler>::queryInterface(iid, obj);
+}
+
+tresult ComponentHandler::setDirty(TBool state) {
+    ++(state ? dirtied : cleaned);
+    return kResultOk;
+}
+
 tresult ComponentHandler::beginEdit(ParamID id) {
     said.push_back("begin " + std::to_string(id));
     return kResultOk;

@@ -87,13 +87,24 @@ private:
 };
 
 // What the controller told the host, in order ("begin 3", "perform 3 0.25", "end 3", "restart 4").
-class ComponentHandler final : public HostObject<IComponentHandler> {
+// The host's side of the controller's edits; as a host that asks "save changes?" it also takes
+// IComponentHandler2, and counts the times it is told the project changed.
+class ComponentHandler final : public HostObject<IComponentHandler>, public IComponentHandler2 {
 public:
+    tresult VANDRA_VST3_CALL queryInterface(const TUID iid, void** obj) override;
+    uint32 VANDRA_VST3_CALL addRef() override { return 1; }
+    uint32 VANDRA_VST3_CALL release() override { return 1; }
     tresult VANDRA_VST3_CALL beginEdit(ParamID id) override;
     tresult VANDRA_VST3_CALL performEdit(ParamID id, ParamValue valueNormalized) override;
     tresult VANDRA_VST3_CALL endEdit(ParamID id) override;
     tresult VANDRA_VST3_CALL restartComponent(int32 flags) override;
+    tresult VANDRA_VST3_CALL setDirty(TBool state) override;
+    tresult VANDRA_VST3_CALL requestOpenEditor(FIDString) override { return kNotImplemented; }
+    tresult VANDRA_VST3_CALL startGroupEdit() override { return kNotImplemented; }
+    tresult VANDRA_VST3_CALL finishGroupEdit() override { return kNotImplemented; }
     std::vector<std::string> said;
+    int dirtied = 0;  // setDirty(1) calls
+    int cleaned = 0;  // setDirty(0) calls
 };
 
 // The loaded module. Load takes the bundle folder (Vandra.vst3) or the module file itself.

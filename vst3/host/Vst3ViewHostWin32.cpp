@@ -3,7 +3,8 @@
 // and uses it as a person does, with real input (SendInput) at the controls' centres, on the
 // 1280 x 800 Wine desktop of the ctest entry vst3_view_wine64:
 //   - a click on a pad is heard: the component's output after it is not silent;
-//   - a click on a name button shows the voice edit dialog on the screen;
+//   - a click on a name button shows the voice edit dialog on the screen; a name typed in it
+//     tells the host the project changed (setDirty), the host's restore of a state does not;
 //   - Alt+/ typed into the view opens the About box through the host's plain message loop;
 //   - a knob turned by the wheel is told to the host as begin, perform and end edit, and the
 //     host's own change of a parameter moves the knob on the screen;
@@ -14,6 +15,7 @@
 // usage: vandra-vst3-view-host BUNDLE OUTPUT_FOLDER. Exit code 0 when every check passed.
 #include "app/MainWindowLayout.h"
 #include "plugin/PluginCore.h"
+#include "resources/resource.h"
 #include "testsupport/HostWindowWin32.h"
 #include "testsupport/ModalDialogWin32.h"
 #include "testsupport/ScreenshotWin32.h"
@@ -129,6 +131,12 @@ public:
                 for (int i = 0; i < kBlock; ++i) peak = std::max(peak, std::fabs(double(m_instance.Channel(0, side)[i])));
         }
         return peak;
+    }
+    // A project's state given back as a host does: to the component, then to the controller.
+    void RestoreState(const std::string& bytes) {
+        MemoryStream forComponent(bytes), forController(bytes);
+        m_instance.Component()->setState(&forComponent);
+        m_instance.Controller()->setComponentState(&forController);
     }
     std::string State() {
         MemoryStream stream;
@@ -263,6 +271,40 @@ int main(int argc, char** argv) {
             user_input::Pump(500);
             Check(SaveWindowPng(dialog, out + "vst3-voice-edit.png"), "screenshot of the voice edit dialog");
             SaveWindowPng(GetDesktopWindow(), out + "vst3-desktop.png");
+        }
+
+        // A voice edited in the dialog marks the host's project changed; the host's own restore
+        // of a state does not.
+        if (dialog) {
+            const std::string unedited = a.State();
+            const int dirtiedBefore = a.Handler().dirtied;
+            ClickAndSettle(GetDlgItem(dialog, IDC_VE_NAME));
+            user_input::Key(VK_END);
+            user_input::Type(L"Q");
+            user_input::Pump(500);
+            const std::wstring renamed = Text(a.Control(kInstrumentColumns[1].nameButtonId));
+            const int dirtiedByEdit = a.Handler().dirtied - dirtiedBefore;
+            std::printf("name typed: \"%s\", setDirty(1) %d times before, %d after the edit\n", Narrow(renamed).c_str(),
+                        dirtiedBefore, dirtiedByEdit);
+            Check(renamed == name + L"Q" && dirtiedByEdit >= 1 && a.Handler().cleaned == 0,
+                  "a name typed in the voice edit dialog tells the host the project changed");
+            // Closed first, as by its close box: a restore behind an open dialog is not what
+            // this checks.
+            SendMessageW(dialog, WM_CLOSE, 0, 0);
+            user_input::Pump(300);
+            const int dirtiedBeforeRestore = a.Handler().dirtied;
+            a.RestoreState(unedited);
+            user_input::Pump(500);
+            std::printf("restored: name \"%s\", setDirty(1) %d times\n",
+                        Narrow(Text(a.Control(kInstrumentColumns[1].nameButtonId))).c_str(),
+                        a.Handler().dirtied - dirtiedBeforeRestore);
+            Check(Text(a.Control(kInstrumentColumns[1].nameButtonId)) == name && a.State() == unedited &&
+                      a.Handler().dirtied == dirtiedBeforeRestore,
+                  "the host's restore of a state changes the kit without marking the project changed");
+            // The dialog again, for the steps below.
+            ClickAndSettle(a.Control(kInstrumentColumns[1].nameButtonId));
+            dialog = WaitForVoiceEditDialog(a.Host());
+            Check(dialog != nullptr, "the name button shows the dialog again after the restore");
         }
 
         // A shortcut through the host's plain loop: a click into the view gives it the keys.
