@@ -277,6 +277,7 @@ bool PluginCore::Apply(const PluginState& state, std::string& error) {
             return false;
         }
     }
+    if (m_watcher) m_watcher->KitReplacing();
     // As a kit file loads: note map and mixer start over, then the slots' values and voices.
     m_kit.ResetNoteMap();
     m_engine->Mixer().SetMasterLevel(Limit01(state.master));
@@ -296,6 +297,7 @@ bool PluginCore::Apply(const PluginState& state, std::string& error) {
         m_controls.RefreshInstrument(slot);
     }
     m_kitPath = state.kitPath;
+    if (m_watcher) m_watcher->KitReplaced();
     return true;
 }
 
@@ -358,12 +360,19 @@ bool PluginCore::LoadKitFile(const std::string& utf8Path) {
         LoggedMessages collect(messages);
         KitView noWindow;
         KitFiles files(m_kit, noWindow, m_controls);
+        if (m_watcher) m_watcher->KitReplacing();
         loaded = FileExists(path) && files.loadKitFile(path) && messages.empty();
         if (loaded) m_kitPath = utf8Path;
+        if (m_watcher) m_watcher->KitReplaced();
     }
     for (const std::string& text : messages) Log("Vandra: " + text);
     if (!loaded) Log("Vandra: the kit file " + utf8Path + " could not be read completely");
     return loaded;
+}
+
+void PluginCore::SetKitWatcher(PluginKitWatcher* watcher) {
+    const std::lock_guard<std::mutex> hold(m_kitWork);
+    m_watcher = watcher;
 }
 
 std::string PluginCore::KitPath() {

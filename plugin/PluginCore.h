@@ -48,6 +48,17 @@ constexpr int kFirstOutput = kMaster + 1;                   // 33..48: Main (0) 
 constexpr int kCount = kFirstOutput + kSlotCount;           // 49
 }  // namespace plugin_parameter
 
+// Told around every replacement of the kit's voices (a restored state, the factory kit, a kit
+// file), on the thread that replaces them and with the core's kit work held: a window that points
+// into the old voices (an open voice edit dialog) lets go of them before they are freed, and may
+// show the new ones after. It must not call back into the core's state or file operations.
+class PluginKitWatcher {
+public:
+    virtual ~PluginKitWatcher() = default;
+    virtual void KitReplacing() = 0;
+    virtual void KitReplaced() = 0;
+};
+
 class PluginCore {
 public:
     // The engine renders in segments of at most this many frames that end at every MIDI
@@ -96,6 +107,9 @@ public:
     bool LoadKitFile(const std::string& utf8Path);
     std::string KitPath();
     void LoadFactoryKit();
+    // Other threads: the watcher told around voice replacements (nullptr: none). Once this
+    // returns, the watcher set before is not called any more.
+    void SetKitWatcher(PluginKitWatcher* watcher);
 
     const Kit& GetKit() const { return m_kit; }
     // The GUI thread of the instance's editor window: the kit it edits (in the kit's
@@ -117,6 +131,7 @@ private:
     MidiSettings m_midi;
     std::mutex m_kitWork;  // other threads only: one state or file operation at a time
     std::string m_kitPath;  // guarded by m_kitWork
+    PluginKitWatcher* m_watcher = nullptr;  // guarded by m_kitWork
 
     // Audio thread only.
     struct Pending {

@@ -25,7 +25,8 @@ HINSTANCE ThisModule() {
     return module;
 }
 
-class PlugViewWin32 final : public IPlugView, public Vst3ViewListener, public HostEdits, public RefCounted {
+class PlugViewWin32 final : public IPlugView, public Vst3ViewListener, public HostEdits, public PluginKitWatcher,
+                             public RefCounted {
 public:
     explicit PlugViewWin32(Vst3Controller& controller)
         : m_controller(controller), m_module(ThisModule()), m_window(m_module, Instance(controller, *this)) {
@@ -56,6 +57,7 @@ public:
         if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
         if (!m_window.Open(static_cast<HWND>(parent))) return kResultFalse;
         m_controller.SetViewListener(this);
+        if (PluginCore* core = m_controller.Core()) core->SetKitWatcher(this);
         return kResultOk;
     }
     tresult VANDRA_VST3_CALL removed() override {
@@ -63,6 +65,7 @@ public:
         for (int p = 0; p < plugin_parameter::kCount; ++p)
             if (m_dragging[static_cast<size_t>(p)]) DragEnds(p);
         m_controller.SetViewListener(nullptr);
+        if (PluginCore* core = m_controller.Core()) core->SetKitWatcher(nullptr);
         m_window.Close();
         return kResultOk;
     }
@@ -109,6 +112,21 @@ public:
     void KitReplacedByHost() override {
         m_window.KitReplacing();
         m_window.KitReplaced();
+    }
+
+    // PluginKitWatcher: a state the host gives the component (or a kit file) replaces the voices
+    // an open voice edit dialog points into: the dialog closes before they go. Hosts give states
+    // on their UI thread, the window's; from any other thread the window cannot be touched, and
+    // the controller's KitReplacedByHost closes the dialog when it hears of the state.
+    void KitReplacing() override {
+        if (OnWindowThread()) m_window.KitReplacing();
+    }
+    void KitReplaced() override {
+        if (OnWindowThread()) m_window.KitReplaced();
+    }
+    bool OnWindowThread() const {
+        HWND window = m_window.Handle();
+        return window != nullptr && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
     }
 
     // HostEdits: a knob's drag is one gesture for the host, a move outside a drag one of its own.

@@ -288,13 +288,13 @@ int main(int argc, char** argv) {
                         dirtiedBefore, dirtiedByEdit);
             Check(renamed == name + L"Q" && dirtiedByEdit >= 1 && a.Handler().cleaned == 0,
                   "a name typed in the voice edit dialog tells the host the project changed");
-            // Closed first, as by its close box: a restore behind an open dialog is not what
-            // this checks.
-            SendMessageW(dialog, WM_CLOSE, 0, 0);
-            user_input::Pump(300);
+            // Restored with the dialog open, as a host loads a project or undoes behind it: the
+            // component replaces the voices the dialog points into, so the dialog closes first.
             const int dirtiedBeforeRestore = a.Handler().dirtied;
             a.RestoreState(unedited);
             user_input::Pump(500);
+            std::printf("restored behind the open dialog: dialog %s\n", IsWindow(dialog) ? "still open" : "closed");
+            Check(!IsWindow(dialog), "a state restored behind the open voice edit dialog closes the dialog");
             std::printf("restored: name \"%s\", setDirty(1) %d times\n",
                         Narrow(Text(a.Control(kInstrumentColumns[1].nameButtonId))).c_str(),
                         a.Handler().dirtied - dirtiedBeforeRestore);
